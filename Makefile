@@ -1,0 +1,46 @@
+# Quick start: `make demo` opens the viewer on the sample document,
+# `make test` builds everything and runs every test.
+
+BUILD      := build
+ASAN_BUILD := build-asan
+JOBS       := $(shell nproc 2>/dev/null || echo 2)
+DEMO_DIR   := $(BUILD)/demo
+DOC_NAME   := THEDOC.■≡■
+PREFIX     ?= /usr/local
+
+.PHONY: all setup build asan test demo install clean format
+
+all: build
+
+setup:
+	@sh scripts/setup
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build asan
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The sample document is kept as UTF-8 text; the viewer reads code page 437
+# bytes with CR LF line ends, as a DOS editor wrote them.
+$(DEMO_DIR)/$(DOC_NAME): sample/guide.txt
+	@mkdir -p $(DEMO_DIR)
+	iconv -f UTF-8 -t CP437 sample/guide.txt | sed 's/$$/\r/' > "$@"
+
+demo: build $(DEMO_DIR)/$(DOC_NAME)
+	cd $(DEMO_DIR) && ../docview
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+format:
+	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

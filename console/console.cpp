@@ -1,0 +1,83 @@
+#include "console/console.hpp"
+
+namespace console {
+
+void Console::ClearScreen() {
+    screen_.Clear();
+    device_.NoteClear(screen_.CurrentColours());
+}
+
+void Console::WriteText(std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte == 7) {
+            device_.RingBell();
+        }
+        screen_.Write(byte);
+    }
+    ActOnBreak();
+}
+
+void Console::WriteLine(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    WriteText(line);
+}
+
+std::uint8_t Console::ReadKeyCode() {
+    ActOnBreak();
+    if (!keyboard_.Waiting()) {
+        device_.CollectKeys(keyboard_, false);
+    }
+    device_.Show(screen_, !keyboard_.Waiting());
+    while (!keyboard_.Waiting()) {
+        device_.CollectKeys(keyboard_, true);
+        ActOnBreak();
+    }
+    return keyboard_.Take();
+}
+
+bool Console::KeyWaiting() {
+    if (!keyboard_.Waiting()) {
+        device_.CollectKeys(keyboard_, false);
+    }
+    return keyboard_.Waiting() || device_.BreakNoted();
+}
+
+void Console::Pause(std::uint16_t milliseconds) {
+    device_.Show(screen_, false);
+    device_.Pause(milliseconds);
+}
+
+int Console::Finish(int status) {
+    if (device_.BreakNoted()) {
+        WriteBreakMark();
+        status = 255;
+    }
+    device_.Show(screen_, false);
+    device_.Release();
+    return status;
+}
+
+// The break note acts: queued keys go, "^C" and a line break appear at the
+// cursor in the current colours, and the run ends with status 255.
+void Console::ActOnBreak() {
+    if (device_.BreakNoted()) {
+        WriteBreakMark();
+        throw ProgramEnd{255, {}};
+    }
+}
+
+void Console::WriteBreakMark() {
+    device_.ClearBreakNote();
+    keyboard_.Discard();
+    device_.DiscardTypedKeys();
+    screen_.Write("^C\r\n");
+}
+
+void SetColors(Console& console, int foreground, int background) {
+    console.SetForeground(foreground);
+    console.SetBackground(background);
+}
+
+}  // namespace console

@@ -1,0 +1,61 @@
+// The text console: the screen, keyboard and timer through which every
+// screen of the program is drawn and every key is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/device.hpp"
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+
+namespace console {
+
+// Thrown to end the run with an exit status; `report` is the text for
+// standard output, written once the terminal has been handed back.
+struct ProgramEnd {
+    int status;
+    std::string report;
+};
+
+class Console {
+public:
+    explicit Console(Device& device) : device_(device) {}
+
+    void ClearScreen();
+    // Moves the cursor when 1 <= column <= 80 and 1 <= row <= 25.
+    void MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
+    int CursorColumn() const { return screen_.CursorColumn(); }
+    int CursorRow() const { return screen_.CursorRow(); }
+    void SetForeground(int colour) { screen_.SetForeground(colour); }
+    void SetBackground(int colour) { screen_.SetBackground(colour); }
+    void WriteText(std::string_view text);
+    // The text, then a carriage return and a line feed.
+    void WriteLine(std::string_view text = {});
+    // The next key code; waits for a key when none is queued. A key without
+    // a character gives 0 and, at the next call, its scan code.
+    std::uint8_t ReadKeyCode();
+    // True while a key or a scan code waits; never waits itself.
+    bool KeyWaiting();
+    // Waits the given time; keys typed meanwhile stay queued.
+    void Pause(std::uint16_t milliseconds);
+    // Ends the run: the display is brought up to date, a pending break note
+    // acts (and makes the status 255), and the display is handed back.
+    int Finish(int status);
+
+    const Screen& Contents() const { return screen_; }
+
+private:
+    void ActOnBreak();
+    void WriteBreakMark();
+
+    Device& device_;
+    Screen screen_;
+    Keyboard keyboard_;
+};
+
+// Sets both halves of the current colours.
+void SetColors(Console& console, int foreground, int background);
+
+}  // namespace console

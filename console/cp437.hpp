@@ -1,0 +1,21 @@
+// Code page 437: the glyph of every byte, and the way back from a typed
+// character to its byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace console {
+
+// The Unicode character that shows the byte on screen. Bytes 1-31 and 127
+// are the PC's graphic glyphs; 0 and 255 show as blanks.
+char32_t GlyphOf(std::uint8_t byte);
+
+// The glyph of the byte encoded in UTF-8, one to three bytes.
+std::string_view GlyphUtf8(std::uint8_t byte);
+
+// The byte whose glyph is the character, for keys typed as UTF-8.
+std::optional<std::uint8_t> ByteOfGlyph(char32_t character);
+
+}  // namespace console

@@ -1,0 +1,315 @@
+#include "console/renderer.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "console/cp437.hpp"
+
+namespace console {
+namespace {
+
+constexpr std::array<Rgb, 16> kPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// PC colour order (blue first) against ANSI order (red first).
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+Rgb Xterm256Rgb(int index) {
+    static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return {grey, grey, grey};
+    }
+    int cube = index - 16;
+    return {kLevels[static_cast<std::size_t>(cube / 36)],
+            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+            kLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+int Distance(Rgb a, Rgb b) {
+    int r = a.red - b.red;
+    int g = a.green - b.green;
+    int bl = a.blue - b.blue;
+    return r * r + g * g + bl * bl;
+}
+
+// Blank glyphs look alike: NUL, space and 255 all show as a blank.
+Cell Shown(Cell cell) {
+    if (cell.character == 0 || cell.character == 255) {
+        cell.character = ' ';
+    }
+    return cell;
+}
+
+std::string Csi(int n, char final) {
+    std::string s = "\x1b[";
+    if (n != 1) {
+        s += std::to_string(n);
+    }
+    s += final;
+    return s;
+}
+
+std::string ForegroundSgr(ColourMode mode, int colour) {
+    switch (mode) {
+        case ColourMode::kTrueColour: {
+            Rgb c = PaletteRgb(colour);
+            return "38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+                   std::to_string(c.blue);
+        }
+        case ColourMode::kXterm256:
+            return "38;5;" + std::to_string(Xterm256Of(colour));
+        case ColourMode::kAnsi16:
+            break;
+    }
+    return std::to_string((colour < 8 ? 30 : 90) + AnsiOf(colour));
+}
+
+std::string BackgroundSgr(ColourMode mode, int colour) {
+    switch (mode) {
+        case ColourMode::kTrueColour: {
+            Rgb c = PaletteRgb(colour);
+            return "48;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+                   std::to_string(c.blue);
+        }
+        case ColourMode::kXterm256:
+            return "48;5;" + std::to_string(Xterm256Of(colour));
+        case ColourMode::kAnsi16:
+            break;
+    }
+    return std::to_string(40 + AnsiOf(colour));
+}
+
+// Builds the output and keeps the picture in step with it.
+class Painter {
+public:
+    Painter(const Picture& before, ColourMode mode)
+        : picture_(before),
+          mode_(mode),
+          column_(before.frame.cursor_column),
+          row_(before.frame.cursor_row) {}
+
+    void SetPen(Colours colours) {
+        if (picture_.pen == colours) {
+            return;
+        }
+        std::string sgr;
+        if (picture_.pen < 0) {
+            sgr = "0;" + ForegroundSgr(mode_, ForegroundOf(colours)) + ";" +
+                  BackgroundSgr(mode_, BackgroundOf(colours));
+        } else {
+            auto old = static_cast<Colours>(picture_.pen);
+            if (ForegroundOf(old) != ForegroundOf(colours)) {
+                sgr = ForegroundSgr(mode_, ForegroundOf(colours));
+            }
+            if (BackgroundOf(old) != BackgroundOf(colours)) {
+                sgr += (sgr.empty() ? "" : ";") + BackgroundSgr(mode_, BackgroundOf(colours));
+            }
+        }
+        out_ += "\x1b[" + sgr + "m";
+        picture_.pen = colours;
+    }
+
+    void MoveTo(int column, int row) {
+        if (picture_.cursor_known && column_ == column && row_ == row) {
+            return;
+        }
+        std::string absolute = AbsoluteMove(column, row);
+        std::string relative = picture_.cursor_known ? RelativeMove(column, row) : absolute;
+        out_ += relative.size() < absolute.size() ? relative : absolute;
+        picture_.cursor_known = true;
+        column_ = column;
+        row_ = row;
+    }
+
+    void Put(int column, int row, Cell cell) {
+        if (!(picture_.cursor_known && column_ == column && row_ == row)) {
+            if (!RewriteGap(column, row)) {
+                MoveTo(column, row);
+            }
+        }
+        SetPen(cell.colours);
+        PutGlyph(column, row, cell);
+    }
+
+    void ClearOutside(Colours colours) {
+        if (picture_.columns <= kColumns && picture_.rows <= kRows) {
+            return;
+        }
+        SetPen(colours);
+        if (picture_.columns > kColumns) {
+            for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
+                MoveTo(kColumns + 1, row);
+                out_ += "\x1b[K";
+            }
+        }
+        if (picture_.rows > kRows) {
+            MoveTo(1, kRows + 1);
+            out_ += "\x1b[J";
+        }
+    }
+
+    void Bell() { out_ += '\a'; }
+
+    Rendered Finish() {
+        picture_.frame.cursor_column = column_;
+        picture_.frame.cursor_row = row_;
+        return Rendered{std::move(out_), picture_};
+    }
+
+    int Columns() const { return picture_.columns; }
+    int Rows() const { return picture_.rows; }
+    const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
+
+private:
+    void PutGlyph(int column, int row, Cell cell) {
+        out_ += GlyphUtf8(cell.character);
+        picture_.frame.At(column, row) = cell;
+        if (column >= picture_.columns) {
+            picture_.cursor_known = false;  // the terminal's pending wrap
+        } else {
+            column_ = column + 1;
+        }
+    }
+
+    // Moving right along a row can be done by writing again the cells in
+    // between when they already show in the pen's colours; that is often
+    // shorter than a cursor move.
+    bool RewriteGap(int column, int row) {
+        if (!picture_.cursor_known || row_ != row || column_ > column || picture_.pen < 0) {
+            return false;
+        }
+        std::string gap;
+        for (int c = column_; c < column; ++c) {
+            const Cell& shown = picture_.frame.At(c, row);
+            if (shown == Picture::kUnknown || shown.colours != picture_.pen) {
+                return false;
+            }
+            gap += GlyphUtf8(shown.character);
+        }
+        if (gap.size() > Csi(column - column_, 'C').size()) {
+            return false;
+        }
+        out_ += gap;
+        column_ = column;
+        return true;
+    }
+
+    static std::string AbsoluteMove(int column, int row) {
+        std::string s = "\x1b[";
+        if (row != 1 || column != 1) {
+            s += std::to_string(row);
+        }
+        if (column != 1) {
+            s += ";" + std::to_string(column);
+        }
+        return s + "H";
+    }
+
+    std::string RelativeMove(int column, int row) const {
+        std::string s;
+        if (row > row_) {
+            // A line feed above the bottom row moves down without scrolling.
+            s = row == row_ + 1 && row_ < picture_.rows ? "\n" : Csi(row - row_, 'B');
+        } else if (row < row_) {
+            s = Csi(row_ - row, 'A');
+        }
+        if (column > column_) {
+            s += Csi(column - column_, 'C');
+        } else if (column < column_) {
+            std::string back = Csi(column_ - column, 'D');
+            std::string home = "\r" + (column > 1 ? Csi(column - 1, 'C') : "");
+            s += home.size() < back.size() ? home : back;
+        }
+        return s;
+    }
+
+    Picture picture_;
+    ColourMode mode_;
+    int column_;
+    int row_;
+    std::string out_;
+};
+
+}  // namespace
+
+ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
+    if (colorterm == "truecolor" || colorterm == "24bit") {
+        return ColourMode::kTrueColour;
+    }
+    if (term.find("256color") != std::string_view::npos) {
+        return ColourMode::kXterm256;
+    }
+    return ColourMode::kAnsi16;
+}
+
+Rgb PaletteRgb(int colour) { return kPalette[static_cast<std::size_t>(colour & 0x0F)]; }
+
+int Xterm256Of(int colour) {
+    static const std::array<int, 16> nearest = [] {
+        std::array<int, 16> table{};
+        for (int c = 0; c < 16; ++c) {
+            int best_distance = std::numeric_limits<int>::max();
+            for (int index = 16; index < 256; ++index) {
+                int d = Distance(PaletteRgb(c), Xterm256Rgb(index));
+                if (d < best_distance) {
+                    table[static_cast<std::size_t>(c)] = index;
+                    best_distance = d;
+                }
+            }
+        }
+        return table;
+    }();
+    return nearest[static_cast<std::size_t>(colour & 0x0F)];
+}
+
+int AnsiOf(int colour) { return kAnsiOfPc[static_cast<std::size_t>(colour & 0x07)]; }
+
+Frame Frame::Of(const Screen& screen) {
+    Frame frame;
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            frame.At(column, row) = screen.At(column, row);
+        }
+    }
+    frame.cursor_column = screen.CursorColumn();
+    frame.cursor_row = screen.CursorRow();
+    return frame;
+}
+
+Picture Picture::Unknown(int rows, int columns) {
+    Picture picture;
+    picture.frame.cells.fill(kUnknown);
+    picture.rows = rows;
+    picture.columns = columns;
+    return picture;
+}
+
+Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
+    Painter painter(before, mode);
+    if (request.clear_outside) {
+        painter.ClearOutside(*request.clear_outside);
+    }
+    int rows = std::min(kRows, painter.Rows());
+    int columns = std::min(kColumns, painter.Columns());
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            Cell wanted = Shown(request.frame.At(column, row));
+            if (painter.Showing(column, row) != wanted) {
+                painter.Put(column, row, wanted);
+            }
+        }
+    }
+    painter.MoveTo(std::min(request.frame.cursor_column, columns),
+                   std::min(request.frame.cursor_row, rows));
+    if (request.bell) {
+        painter.Bell();
+    }
+    return painter.Finish();
+}
+
+}  // namespace console

@@ -1,0 +1,76 @@
+// Turns screen frames into the bytes that bring a terminal from what it
+// shows to what the frame holds. Pure: no I/O, no terminal state beyond the
+// Picture it is handed and the one it hands back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen.hpp"
+
+namespace console {
+
+enum class ColourMode { kTrueColour, kXterm256, kAnsi16 };
+
+// The colour mode a terminal asks for through TERM and COLORTERM.
+ColourMode ColourModeFor(std::string_view term, std::string_view colorterm);
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+// The PC's 16 text colours, as a VGA card shows them.
+Rgb PaletteRgb(int colour);
+// The xterm-256 colour (16-255) nearest to a palette colour.
+int Xterm256Of(int colour);
+// The ANSI colour number (0-7) of a PC colour's low three bits.
+int AnsiOf(int colour);
+
+// What the renderer is to show: the screen's cells and cursor.
+struct Frame {
+    std::array<Cell, kColumns * kRows> cells{};
+    int cursor_column = 1;
+    int cursor_row = 1;
+
+    static Frame Of(const Screen& screen);
+    Cell& At(int column, int row) { return cells[Index(column, row)]; }
+    const Cell& At(int column, int row) const { return cells[Index(column, row)]; }
+    static std::size_t Index(int column, int row) {
+        return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+    }
+};
+
+// What the terminal shows of the screen, as far as the renderer knows it.
+struct Picture {
+    Frame frame;          // cells of unknown content hold kUnknown
+    bool cursor_known = false;
+    int pen = -1;         // the colours in force on the terminal; -1 unknown
+    int rows = kRows;     // the terminal's size
+    int columns = kColumns;
+
+    static constexpr Cell kUnknown{0, 0x80};
+    // A terminal of the given size whose content nobody knows.
+    static Picture Unknown(int rows, int columns);
+};
+
+struct RenderRequest {
+    Frame frame;
+    bool bell = false;
+    // The screen was cleared in these colours: the part of a larger
+    // terminal outside the 80 x 25 cells is cleared in them too.
+    std::optional<Colours> clear_outside;
+};
+
+struct Rendered {
+    std::string bytes;
+    Picture picture;
+};
+
+// The bytes that change the terminal from `before` to the request's frame:
+// only cells that differ, colours only where they change, the cheapest
+// cursor moves, and the cursor left where the frame has it.
+Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode);
+
+}  // namespace console

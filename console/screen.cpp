@@ -1,0 +1,69 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+
+namespace console {
+
+void Screen::Clear() {
+    cells_.fill(Cell{' ', colours_});
+    column_ = 1;
+    row_ = 1;
+}
+
+void Screen::MoveCursor(int column, int row) {
+    if (column >= 1 && column <= kColumns && row >= 1 && row <= kRows) {
+        column_ = column;
+        row_ = row;
+    }
+}
+
+void Screen::SetForeground(int colour) {
+    colours_ = MakeColours(colour, BackgroundOf(colours_));
+}
+
+void Screen::SetBackground(int colour) {
+    colours_ = MakeColours(ForegroundOf(colours_), colour);
+}
+
+void Screen::Write(std::uint8_t byte) {
+    switch (byte) {
+        case 7:
+            return;
+        case 8:
+            column_ = std::max(column_ - 1, 1);
+            return;
+        case 10:
+            LineFeed();
+            return;
+        case 13:
+            column_ = 1;
+            return;
+        default:
+            cells_[Index(column_, row_)] = Cell{byte, colours_};
+            if (++column_ > kColumns) {
+                column_ = 1;
+                LineFeed();
+            }
+    }
+}
+
+void Screen::Write(std::string_view text) {
+    for (char c : text) {
+        Write(static_cast<std::uint8_t>(c));
+    }
+}
+
+void Screen::LineFeed() {
+    if (row_ < kRows) {
+        ++row_;
+    } else {
+        ScrollUp();
+    }
+}
+
+void Screen::ScrollUp() {
+    std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - kColumns, cells_.end(), Cell{' ', colours_});
+}
+
+}  // namespace console

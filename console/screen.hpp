@@ -1,0 +1,69 @@
+// The text screen as the program sees it: 25 rows of 80 cells, a cursor and
+// the current colours. It knows nothing of terminals or I/O; the renderer
+// turns it into bytes for one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+
+// A colour pair as one byte: foreground in bits 0-3, background in bits 4-6.
+using Colours = std::uint8_t;
+
+constexpr Colours MakeColours(int foreground, int background) {
+    return static_cast<Colours>((foreground & 0x0F) | ((background & 0x07) << 4));
+}
+constexpr int ForegroundOf(Colours colours) { return colours & 0x0F; }
+constexpr int BackgroundOf(Colours colours) { return (colours >> 4) & 0x07; }
+
+// The PC's own start-up colours: light grey on black.
+inline constexpr Colours kStartColours = MakeColours(7, 0);
+
+struct Cell {
+    std::uint8_t character = ' ';
+    Colours colours = kStartColours;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen {
+public:
+    // 1-based positions, (1, 1) top left.
+    const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
+    int CursorColumn() const { return column_; }
+    int CursorRow() const { return row_; }
+    Colours CurrentColours() const { return colours_; }
+
+    // Every cell becomes a blank in the current colours; the cursor goes home.
+    void Clear();
+    // Moves the cursor when the position lies on the screen; otherwise nothing.
+    void MoveCursor(int column, int row);
+    void SetForeground(int colour);
+    void SetBackground(int colour);
+    // One byte by the write rules: 7 leaves everything as it is (the bell is
+    // the console's business), 8 steps left, 13 goes to column 1, 10 goes
+    // down; any other byte is drawn and the cursor moves on, wrapping after
+    // column 80 and scrolling the screen up past row 25.
+    void Write(std::uint8_t byte);
+    void Write(std::string_view text);
+
+    friend bool operator==(const Screen&, const Screen&) = default;
+
+private:
+    static std::size_t Index(int column, int row) {
+        return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+    }
+    void LineFeed();
+    void ScrollUp();
+
+    std::array<Cell, kColumns * kRows> cells_{};
+    int column_ = 1;
+    int row_ = 1;
+    Colours colours_ = kStartColours;
+};
+
+}  // namespace console

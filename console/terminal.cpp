@@ -1,0 +1,336 @@
+#include "console/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "console/console.hpp"
+
+namespace console {
+namespace {
+
+// What the signal handlers need; set once when the terminal is taken over.
+struct SignalState {
+    int fd = -1;
+    termios saved{};
+    termios raw{};
+    std::array<int, 2> wake{-1, -1};
+    volatile sig_atomic_t break_noted = 0;
+    volatile sig_atomic_t repaint = 0;
+};
+SignalState g_signals;
+
+void Wake() {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
+}
+
+void RestoreModes() { tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved); }
+
+void OnInterruptKey(int) {
+    int saved_errno = errno;
+    g_signals.break_noted = 1;
+    Wake();
+    errno = saved_errno;
+}
+
+void OnRepaintSignal(int) {
+    int saved_errno = errno;
+    g_signals.repaint = 1;
+    Wake();
+    errno = saved_errno;
+}
+
+// The operating system asks the run to end: modes back, status 255.
+void OnTerminate(int) {
+    RestoreModes();
+    _exit(255);
+}
+
+// A crash: modes back, then die of the same signal.
+void OnCrash(int sig) {
+    RestoreModes();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void OnStop(int);
+
+void Install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+}
+
+// Ctrl-Z: hand the terminal back while stopped, take it again on resume.
+void OnStop(int) {
+    int saved_errno = errno;
+    RestoreModes();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    Install(SIGTSTP, OnStop);
+    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.raw);
+    g_signals.repaint = 1;
+    Wake();
+    errno = saved_errno;
+}
+
+void OnContinue(int sig) {
+    int saved_errno = errno;
+    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.raw);
+    OnRepaintSignal(sig);
+    errno = saved_errno;
+}
+
+constexpr std::array<int, 3> kTerminateSignals = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+
+void InstallHandlers() {
+    Install(SIGINT, OnInterruptKey);
+    Install(SIGWINCH, OnRepaintSignal);
+    Install(SIGCONT, OnContinue);
+    Install(SIGTSTP, OnStop);
+    for (int sig : kTerminateSignals) {
+        Install(sig, OnTerminate);
+    }
+    for (int sig : kCrashSignals) {
+        Install(sig, OnCrash);
+    }
+}
+
+void RemoveHandlers() {
+    for (int sig : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
+        signal(sig, SIG_DFL);
+    }
+    for (int sig : kTerminateSignals) {
+        signal(sig, SIG_DFL);
+    }
+    for (int sig : kCrashSignals) {
+        signal(sig, SIG_DFL);
+    }
+}
+
+// No echo, no line editing, no output processing, bytes as they come; the
+// interrupt, suspend and quit keys still raise their signals.
+termios RawModes(termios modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_cflag |= CS8;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+winsize SizeOf(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        size.ws_row = kRows;
+        size.ws_col = kColumns;
+    }
+    return size;
+}
+
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The notice shown on the last row while a too small terminal awaits a key.
+void AddSizeNotice(Frame& frame, int rows, int columns) {
+    std::string notice = " Terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                         "; docview needs 80x25 ";
+    int row = std::min(rows, kRows);
+    int width = std::min(columns, kColumns);
+    for (int i = 0; i < width && i < static_cast<int>(notice.size()); ++i) {
+        frame.At(i + 1, row) =
+            Cell{static_cast<std::uint8_t>(notice[static_cast<std::size_t>(i)]), MakeColours(15, 4)};
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("no terminal to show the document on: /dev/tty: ") + std::strerror(errno);
+        return nullptr;
+    }
+    if (tcgetattr(fd, &g_signals.saved) != 0) {
+        error = std::string("/dev/tty is not a usable terminal: ") + std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    if (pipe2(g_signals.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(fd);
+        return nullptr;
+    }
+    g_signals.fd = fd;
+    g_signals.raw = RawModes(g_signals.saved);
+    InstallHandlers();
+    tcsetattr(fd, TCSADRAIN, &g_signals.raw);
+    return std::unique_ptr<TerminalDevice>(
+        new TerminalDevice(fd, ColourModeFor(Environment("TERM"), Environment("COLORTERM"))));
+}
+
+TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
+    winsize size = SizeOf(fd_);
+    picture_ = Picture::Unknown(size.ws_row, size.ws_col);
+    std::string start = "\x1b[?25h";  // the cursor is always shown
+    if (size.ws_row < kRows || size.ws_col < kColumns) {
+        start += "\x1b[8;25;80t";  // ask the terminal to become 80 x 25
+    }
+    Send(start);
+}
+
+TerminalDevice::~TerminalDevice() {
+    Release();
+    close(fd_);
+}
+
+void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
+    shown_ = screen;
+    TakeSignalNotes();
+    Paint(awaiting_key);
+}
+
+void TerminalDevice::Paint(bool awaiting_key) {
+    RenderRequest request{Frame::Of(shown_), bell_, clear_outside_};
+    if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
+        AddSizeNotice(request.frame, picture_.rows, picture_.columns);
+    }
+    Rendered rendered = Render(picture_, request, mode_);
+    picture_ = rendered.picture;
+    bell_ = false;
+    clear_outside_.reset();
+    Send(rendered.bytes);
+}
+
+// A resize, or a return from being stopped: the terminal's picture is no
+// longer known, and the whole screen is drawn again.
+void TerminalDevice::TakeSignalNotes() {
+    if (g_signals.repaint) {
+        g_signals.repaint = 0;
+        winsize size = SizeOf(fd_);
+        picture_ = Picture::Unknown(size.ws_row, size.ws_col);
+    }
+}
+
+void TerminalDevice::Send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the terminal is gone; output has nowhere to go
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
+    for (;;) {
+        ReadAvailable();
+        DecodeTyped(keyboard, false);
+        if (!wait || keyboard.Waiting() || BreakNoted()) {
+            return;
+        }
+        // An unfinished sequence gets 50 ms to complete; a lone Escape is
+        // the Escape key.
+        bool unfinished = !typed_.empty();
+        if (!WaitForInput(unfinished ? 50 : -1) && unfinished) {
+            DecodeTyped(keyboard, true);
+        }
+    }
+}
+
+void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
+    Decoded decoded = DecodeKeys(typed_, complete);
+    keyboard.Push(decoded.keys);
+    typed_.erase(0, decoded.consumed);
+}
+
+void TerminalDevice::ReadAvailable() {
+    pollfd input{fd_, POLLIN, 0};
+    while (poll(&input, 1, 0) > 0) {
+        if ((input.revents & POLLIN) == 0) {
+            throw ProgramEnd{255, {}};  // the terminal hung up
+        }
+        std::array<char, 4096> buffer;
+        ssize_t n = read(fd_, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw ProgramEnd{255, {}};
+        }
+        typed_.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+bool TerminalDevice::WaitForInput(int timeout_ms) {
+    std::array<pollfd, 2> fds = {{{fd_, POLLIN, 0}, {g_signals.wake[0], POLLIN, 0}}};
+    int ready = poll(fds.data(), fds.size(), timeout_ms);
+    if (ready <= 0) {
+        return ready < 0;  // interrupted counts as woken, not as timed out
+    }
+    if (fds[1].revents & POLLIN) {
+        std::array<char, 64> drain;
+        while (read(g_signals.wake[0], drain.data(), drain.size()) > 0) {
+        }
+        if (g_signals.repaint) {
+            TakeSignalNotes();
+            Paint(true);
+        }
+    }
+    return true;
+}
+
+bool TerminalDevice::BreakNoted() const { return g_signals.break_noted != 0; }
+
+void TerminalDevice::ClearBreakNote() { g_signals.break_noted = 0; }
+
+void TerminalDevice::DiscardTypedKeys() {
+    tcflush(fd_, TCIFLUSH);
+    typed_.clear();
+}
+
+void TerminalDevice::Pause(std::uint16_t milliseconds) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    long nanoseconds = deadline.tv_nsec + static_cast<long>(milliseconds) * 1'000'000L;
+    deadline.tv_sec += nanoseconds / 1'000'000'000L;
+    deadline.tv_nsec = nanoseconds % 1'000'000'000L;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+void TerminalDevice::Release() {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    RemoveHandlers();
+    tcsetattr(fd_, TCSADRAIN, &g_signals.saved);
+}
+
+}  // namespace console

@@ -1,0 +1,54 @@
+// The console's screen and keyboard on the controlling terminal: raw mode,
+// the terminal handed back however the run ends, keys decoded from what the
+// terminal sends, and the screen shown through the renderer.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/device.hpp"
+#include "console/renderer.hpp"
+
+namespace console {
+
+class TerminalDevice : public Device {
+public:
+    // Takes over the controlling terminal; on failure returns nothing and
+    // says why in `error`.
+    static std::unique_ptr<TerminalDevice> Open(std::string& error);
+    ~TerminalDevice() override;
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    void Show(const Screen& screen, bool awaiting_key) override;
+    void RingBell() override { bell_ = true; }
+    void NoteClear(Colours colours) override { clear_outside_ = colours; }
+    void CollectKeys(Keyboard& keyboard, bool wait) override;
+    bool BreakNoted() const override;
+    void ClearBreakNote() override;
+    void DiscardTypedKeys() override;
+    void Pause(std::uint16_t milliseconds) override;
+    void Release() override;
+
+private:
+    TerminalDevice(int fd, ColourMode mode);
+    void ReadAvailable();
+    void DecodeTyped(Keyboard& keyboard, bool complete);
+    // Waits for input or a signal; false when the time ran out.
+    bool WaitForInput(int timeout_ms);
+    void TakeSignalNotes();
+    void Paint(bool awaiting_key);
+    void Send(const std::string& bytes);
+
+    int fd_;
+    ColourMode mode_;
+    Picture picture_;
+    Screen shown_;
+    bool bell_ = false;
+    std::optional<Colours> clear_outside_;
+    std::string typed_;
+    bool released_ = false;
+};
+
+}  // namespace console

@@ -1,0 +1,108 @@
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include "screen_text.hpp"
+#include "test_device.hpp"
+
+namespace {
+
+using console::CharacterKey;
+using console::Console;
+using console::MakeColours;
+using console::ProgramEnd;
+using console::SpecialKey;
+using testing_support::TestDevice;
+
+TEST(Console, SpecialKeyGivesZeroThenItsScanCodeAtOnce) {
+    TestDevice device;
+    Console console(device);
+    device.Type({SpecialKey(72)});
+    EXPECT_EQ(0, console.ReadKeyCode());
+    EXPECT_TRUE(console.KeyWaiting());  // the queue is empty, the scan code is not
+    EXPECT_EQ(72, console.ReadKeyCode());
+    EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_EQ(1u, device.waits.size());  // the scan code came without a wait
+}
+
+TEST(Console, KeysTypedAheadAllWait) {
+    TestDevice device;
+    Console console(device);
+    device.Type({CharacterKey('a'), SpecialKey(80), CharacterKey(27)});
+    EXPECT_EQ('a', console.ReadKeyCode());
+    EXPECT_TRUE(console.KeyWaiting());
+    EXPECT_EQ(0, console.ReadKeyCode());
+    EXPECT_EQ(80, console.ReadKeyCode());
+    EXPECT_EQ(27, console.ReadKeyCode());
+    EXPECT_FALSE(console.KeyWaiting());
+}
+
+TEST(Console, PauseReadsNoKey) {
+    TestDevice device;
+    Console console(device);
+    device.Type({CharacterKey('x')});
+    console.Pause(500);
+    EXPECT_EQ(500u, device.clock_ms);
+    EXPECT_EQ('x', console.ReadKeyCode());
+}
+
+TEST(Console, BellRingsWithoutMovingTheCursor) {
+    TestDevice device;
+    Console console(device);
+    console.WriteText("ab\acd");
+    EXPECT_EQ(1, device.bells);
+    EXPECT_EQ(5, console.CursorColumn());
+    EXPECT_EQ('c', console.Contents().At(3, 1).character);
+}
+
+TEST(Console, InterruptActsAtTheNextWriteWithCaretCInCurrentColours) {
+    TestDevice device;
+    Console console(device);
+    console::SetColors(console, 14, 1);
+    console.MoveCursor(5, 10);
+    device.BreakDuringPause(1);
+    console.Pause(10);  // the interrupt key comes now; nothing happens yet
+    try {
+        console.WriteText("x");
+        FAIL() << "the write did not end the run";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(255, end.status);
+    }
+    const console::Screen& screen = console.Contents();
+    EXPECT_EQ('x', screen.At(5, 10).character);
+    EXPECT_EQ('^', screen.At(6, 10).character);
+    EXPECT_EQ('C', screen.At(7, 10).character);
+    EXPECT_EQ(MakeColours(14, 1), screen.At(7, 10).colours);
+    EXPECT_EQ(1, screen.CursorColumn());
+    EXPECT_EQ(11, screen.CursorRow());
+}
+
+TEST(Console, InterruptWhileWaitingDiscardsQueuedKeys) {
+    TestDevice device;
+    Console console(device);
+    device.TypeBreak();
+    EXPECT_THROW(console.ReadKeyCode(), ProgramEnd);
+    EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_EQ('^', console.Contents().At(1, 1).character);
+}
+
+TEST(Console, InterruptDuringTheLastPauseActsAtTheEnd) {
+    TestDevice device;
+    Console console(device);
+    device.BreakDuringPause(1);
+    console.Pause(1000);
+    EXPECT_EQ(255, console.Finish(0));
+    EXPECT_EQ('^', device.last_shown.At(1, 1).character);
+    EXPECT_TRUE(device.released);
+}
+
+TEST(Console, FinishShowsWhatIsPendingAndHandsBack) {
+    TestDevice device;
+    Console console(device);
+    console.WriteText("end");
+    EXPECT_EQ(2, console.Finish(2));
+    EXPECT_EQ('e', device.last_shown.At(1, 1).character);
+    EXPECT_TRUE(device.released);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "console/keyboard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using console::CharacterKey;
+using console::DecodeKeys;
+using console::Key;
+using console::SpecialKey;
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+};
+
+class Decoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decoding, SequencesGiveTheirPcCodes) {
+    const DecodeCase& c = GetParam();
+    console::Decoded decoded = DecodeKeys(c.bytes, true);
+    EXPECT_EQ(c.keys, decoded.keys);
+    EXPECT_EQ(c.bytes.size(), decoded.consumed);
+}
+
+const Key kUp = SpecialKey(72), kDown = SpecialKey(80), kLeft = SpecialKey(75),
+          kRight = SpecialKey(77), kPgUp = SpecialKey(73), kPgDn = SpecialKey(81),
+          kHome = SpecialKey(71), kEnd = SpecialKey(79), kIns = SpecialKey(82),
+          kDel = SpecialKey(83);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, Decoding,
+    ::testing::Values(
+        DecodeCase{"CsiArrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {kUp, kDown, kRight, kLeft}},
+        DecodeCase{"Ss3Arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {kUp, kDown, kRight, kLeft}},
+        DecodeCase{"HomeEndAllForms",
+                   "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+                   {kHome, kEnd, kHome, kEnd, kHome, kEnd, kHome, kEnd}},
+        DecodeCase{"PageKeysInsertDelete", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+                   {kPgUp, kPgDn, kIns, kDel}},
+        DecodeCase{"ModifiedKeys", "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H",
+                   {kUp, kDown, kPgUp, kHome}},
+        DecodeCase{"FunctionKeys",
+                   "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
+                   "\x1b[23~\x1b[24~",
+                   {SpecialKey(59), SpecialKey(60), SpecialKey(61), SpecialKey(62),
+                    SpecialKey(63), SpecialKey(64), SpecialKey(65), SpecialKey(66),
+                    SpecialKey(67), SpecialKey(68), SpecialKey(133), SpecialKey(134)}},
+        DecodeCase{"LinuxConsoleFunctionKeys", "\x1b[[A\x1b[[E", {SpecialKey(59), SpecialKey(63)}},
+        DecodeCase{"OrdinaryKeys", "Hq \r\t", {CharacterKey('H'), CharacterKey('q'),
+                                                CharacterKey(' '), CharacterKey(13),
+                                                CharacterKey(9)}},
+        DecodeCase{"BackspaceBothForms", "\x7f\b", {CharacterKey(8), CharacterKey(8)}},
+        DecodeCase{"LoneEscape", "\x1b", {CharacterKey(27)}},
+        DecodeCase{"EscapeThenEscape", "\x1b\x1b", {CharacterKey(27), CharacterKey(27)}},
+        DecodeCase{"Utf8ToCodePage437", "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
+                   {CharacterKey(130), CharacterKey(219), CharacterKey(205)}},
+        DecodeCase{"Utf8WithoutCodePage437Glyph", "\xE2\x82\xAC", {}},
+        DecodeCase{"UnknownCsiConsumedWhole", "\x1b[99~\x1b[?1;2c\x1b[200~x",
+                   {CharacterKey('x')}},
+        DecodeCase{"AltKeyGivesNothing", "\x1bxy", {CharacterKey('y')}},
+        DecodeCase{"BrokenSequenceDropsOnlyItself", "\x1b[1;\x1b[A", {kUp}},
+        DecodeCase{"StrayContinuationBytes", "\x80\xBFz", {CharacterKey('z')}},
+        DecodeCase{"NulIsControlAt", std::string(1, '\0'), {SpecialKey(3)}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Keyboard, UnfinishedSequenceWaitsForMoreBytes) {
+    for (std::string start : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xE2\x96"}) {
+        console::Decoded partial = DecodeKeys("a" + start, false);
+        EXPECT_EQ(std::vector<Key>{CharacterKey('a')}, partial.keys) << start;
+        EXPECT_EQ(1u, partial.consumed) << start;
+    }
+    // When nothing more comes, a lone Escape is the key and the rest drops.
+    EXPECT_EQ(std::vector<Key>{CharacterKey(27)}, DecodeKeys("\x1b", true).keys);
+    EXPECT_TRUE(DecodeKeys("\x1b[1;5", true).keys.empty());
+    EXPECT_EQ(5u, DecodeKeys("\x1b[1;5", true).consumed);
+}
+
+TEST(Keyboard, SequenceSplitAcrossReadsDecodesOnce) {
+    std::string all = "\x1b[6~";
+    for (std::size_t cut = 1; cut < all.size(); ++cut) {
+        console::Decoded first = DecodeKeys(all.substr(0, cut), false);
+        EXPECT_TRUE(first.keys.empty());
+        std::string rest = all.substr(first.consumed);
+        EXPECT_EQ(std::vector<Key>{kPgDn}, DecodeKeys(rest, false).keys) << cut;
+    }
+}
+
+// Whatever the bytes, decoding ends, takes every byte once nothing more is
+// to come, and never yields a key from the inside of an escape sequence.
+TEST(Keyboard, RandomStreamsNeverLeakSequenceBytes) {
+    std::mt19937 random(1234);
+    const std::string alphabet = "\x1b[O;1~A5Zq\x7f\xC3\xA9\x80";
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        int length = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 3 == 0) {
+                bytes += static_cast<char>(random() % 256);
+            } else {
+                bytes += alphabet[random() % alphabet.size()];
+            }
+        }
+        console::Decoded decoded = DecodeKeys(bytes, true);
+        ASSERT_EQ(bytes.size(), decoded.consumed) << round;
+        // A complete sequence after the noise still decodes as itself.
+        console::Decoded tail = DecodeKeys(bytes + "\x1b\x1b[B", true);
+        ASSERT_FALSE(tail.keys.empty());
+        EXPECT_EQ(kDown, tail.keys.back()) << round;
+    }
+}
+
+TEST(Keyboard, QueueGivesZeroThenScanCode) {
+    console::Keyboard keyboard;
+    EXPECT_FALSE(keyboard.Waiting());
+    keyboard.Push(kUp);
+    keyboard.Push(CharacterKey('a'));
+    EXPECT_EQ(0, keyboard.Take());
+    EXPECT_TRUE(keyboard.ScanPending());
+    EXPECT_EQ(72, keyboard.Take());
+    EXPECT_EQ('a', keyboard.Take());
+    EXPECT_FALSE(keyboard.Waiting());
+    keyboard.Push(kDown);
+    EXPECT_EQ(0, keyboard.Take());
+    // With the queue empty, the pending scan code still counts as waiting.
+    EXPECT_TRUE(keyboard.Waiting());
+    keyboard.Discard();
+    EXPECT_FALSE(keyboard.Waiting());
+}
+
+}  // namespace

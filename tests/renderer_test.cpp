@@ -1,0 +1,233 @@
+#include "console/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/cp437.hpp"
+#include "screen_text.hpp"
+#include "vterm_screen.hpp"
+
+namespace {
+
+using console::Cell;
+using console::ColourMode;
+using console::Frame;
+using console::MakeColours;
+using console::Picture;
+using console::Render;
+using console::RenderRequest;
+using testing_support::AsShown;
+using testing_support::ScreenText;
+using testing_support::VtermScreen;
+
+// Checks that the output holds only the renderer's own sequences: SGR,
+// cursor moves, erase in line and display, and the controls CR, LF and BEL.
+// Returns what else it found.
+std::string ForeignSequences(const std::string& bytes) {
+    const std::string finals = "mHABCDKJ";
+    std::string found;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b) {
+            std::size_t j = i + 1;
+            if (j >= bytes.size() || bytes[j] != '[') {
+                found += "ESC not followed by [ at " + std::to_string(i) + "; ";
+                continue;
+            }
+            ++j;
+            while (j < bytes.size() && (std::isdigit(bytes[j]) || bytes[j] == ';')) {
+                ++j;
+            }
+            if (j >= bytes.size() || finals.find(bytes[j]) == std::string::npos) {
+                found += "unknown sequence at " + std::to_string(i) + "; ";
+            }
+            i = j;
+        } else if (c < 0x20 && c != '\r' && c != '\n' && c != '\a') {
+            found += "control " + std::to_string(c) + "; ";
+        } else if (c == 0xC2 && i + 1 < bytes.size() &&
+                   static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
+            found += "C1 control; ";
+        }
+    }
+    return found;
+}
+
+RenderRequest Request(const Frame& frame, bool bell = false) {
+    RenderRequest request;
+    request.frame = frame;
+    request.bell = bell;
+    return request;
+}
+
+Frame RandomFrame(std::mt19937& random) {
+    Frame frame;
+    for (Cell& cell : frame.cells) {
+        cell.character = static_cast<std::uint8_t>(random() % 256);
+        cell.colours = static_cast<console::Colours>(random() % 128);
+    }
+    frame.cursor_column = static_cast<int>(random() % 80) + 1;
+    frame.cursor_row = static_cast<int>(random() % 25) + 1;
+    return frame;
+}
+
+// A frame that differs from the one before in a few runs of cells, as most
+// frames of the viewer do.
+Frame ChangedFrame(Frame frame, std::mt19937& random) {
+    int runs = static_cast<int>(random() % 6);
+    for (int r = 0; r < runs; ++r) {
+        int start = static_cast<int>(random() % 2000);
+        int length = static_cast<int>(random() % 90);
+        auto colours = static_cast<console::Colours>(random() % 128);
+        for (int i = start; i < std::min(2000, start + length); ++i) {
+            frame.cells[static_cast<std::size_t>(i)] =
+                Cell{static_cast<std::uint8_t>(random() % 256), colours};
+        }
+    }
+    frame.cursor_column = static_cast<int>(random() % 80) + 1;
+    frame.cursor_row = static_cast<int>(random() % 25) + 1;
+    return frame;
+}
+
+class RendererThroughVterm : public ::testing::TestWithParam<ColourMode> {};
+
+TEST_P(RendererThroughVterm, TerminalShowsEveryFrameExactly) {
+    std::mt19937 random(99);
+    for (int run = 0; run < 5; ++run) {
+        VtermScreen terminal;
+        Picture picture = Picture::Unknown(25, 80);
+        Frame frame = RandomFrame(random);
+        for (int step = 0; step < 30; ++step) {
+            console::Rendered rendered = Render(picture, Request(frame), GetParam());
+            ASSERT_EQ("", ForeignSequences(rendered.bytes));
+            terminal.Feed(rendered.bytes);
+            ASSERT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()))
+                << "run " << run << " step " << step;
+            picture = rendered.picture;
+            frame = step % 10 == 9 ? RandomFrame(random) : ChangedFrame(frame, random);
+        }
+        EXPECT_EQ(0, terminal.bells);
+        EXPECT_TRUE(terminal.requests.empty());
+        EXPECT_EQ("", terminal.answers);
+    }
+}
+
+TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
+    // Escape sequences and controls stored in the cells show as glyphs.
+    std::string hostile = "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x1b[6n\x1bP\x9b\x1b]52;c;eA==\x07";
+    Frame frame;
+    for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+        frame.cells[i] = Cell{static_cast<std::uint8_t>(hostile[i % hostile.size()]),
+                              MakeColours(7, 0)};
+    }
+    VtermScreen terminal;
+    console::Rendered rendered =
+        Render(Picture::Unknown(25, 80), Request(frame), GetParam());
+    EXPECT_EQ("", ForeignSequences(rendered.bytes));
+    terminal.Feed(rendered.bytes);
+    EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
+    EXPECT_TRUE(terminal.requests.empty());
+    EXPECT_EQ("", terminal.answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RendererThroughVterm,
+                         ::testing::Values(ColourMode::kTrueColour, ColourMode::kXterm256,
+                                           ColourMode::kAnsi16),
+                         [](const auto& test) {
+                             switch (test.param) {
+                                 case ColourMode::kTrueColour:
+                                     return "TrueColour";
+                                 case ColourMode::kXterm256:
+                                     return "Xterm256";
+                                 case ColourMode::kAnsi16:
+                                     break;
+                             }
+                             return "Ansi16";
+                         });
+
+TEST(Renderer, SendsNothingWhenNothingChanged) {
+    Frame frame;
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame),
+                                     ColourMode::kTrueColour);
+    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kTrueColour);
+    EXPECT_EQ("", second.bytes);
+}
+
+TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
+    Frame frame;
+    frame.cursor_column = 1;
+    frame.cursor_row = 24;
+    console::Rendered first =
+        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    frame.At(62, 25) = Cell{'5', MakeColours(7, 0)};
+    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    // Down to row 25, over to column 62, the digit, back to (1, 24).
+    EXPECT_EQ("\n\x1b[61C5\x1b[A\r", second.bytes);
+}
+
+TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
+    Frame frame;
+    console::Rendered first =
+        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    frame.At(1, 1) = Cell{'a', MakeColours(14, 0)};  // yellow on black
+    frame.At(2, 1) = Cell{'b', MakeColours(14, 1)};  // yellow on blue
+    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    EXPECT_EQ("\x1b[93ma\x1b[44mb\r", second.bytes);
+}
+
+TEST(Renderer, PaletteInEachMode) {
+    EXPECT_EQ(1, console::AnsiOf(4));  // PC red is ANSI red
+    EXPECT_EQ(4, console::AnsiOf(1));  // PC blue is ANSI blue
+    EXPECT_EQ(3, console::AnsiOf(6));  // brown
+    EXPECT_EQ(6, console::AnsiOf(3));  // cyan
+    EXPECT_EQ(16, console::Xterm256Of(0));
+    EXPECT_EQ(19, console::Xterm256Of(1));   // #0000AA -> 0,0,175
+    EXPECT_EQ(231, console::Xterm256Of(15)); // white
+    EXPECT_EQ(240, console::Xterm256Of(8));  // #555555 -> grey 88
+    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "truecolor"));
+    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
+    EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
+    EXPECT_EQ(ColourMode::kAnsi16, console::ColourModeFor("linux", ""));
+}
+
+TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
+    VtermScreen terminal(30, 100);
+    terminal.Feed("\x1b[41m\x1b[2J");  // stale red everywhere
+    Frame frame;
+    frame.At(80, 25) = Cell{'z', MakeColours(15, 1)};
+    RenderRequest request = Request(frame);
+    request.clear_outside = MakeColours(7, 1);
+    console::Rendered rendered =
+        Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
+    terminal.Feed(rendered.bytes);
+    EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
+    for (auto [column, row] : {std::pair{81, 1}, {100, 25}, {1, 26}, {100, 30}}) {
+        EXPECT_EQ(1, console::BackgroundOf(terminal.ColoursAt(column, row)))
+            << column << "," << row;
+    }
+}
+
+TEST(Renderer, SmallerTerminalGetsWhatFits) {
+    VtermScreen terminal(24, 80);
+    Frame frame;
+    frame.At(1, 24) = Cell{'y', MakeColours(7, 0)};
+    frame.At(1, 25) = Cell{'n', MakeColours(7, 0)};
+    frame.cursor_row = 25;
+    console::Rendered rendered =
+        Render(Picture::Unknown(24, 80), Request(frame), ColourMode::kAnsi16);
+    terminal.Feed(rendered.bytes);
+    EXPECT_EQ('y', terminal.Read().At(1, 24).character);
+    EXPECT_EQ(24, terminal.Read().cursor_row);
+    EXPECT_TRUE(terminal.requests.empty());
+}
+
+TEST(Renderer, BellRingsOncePerFrame) {
+    VtermScreen terminal;
+    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(Frame{}, true),
+                                        ColourMode::kAnsi16);
+    terminal.Feed(rendered.bytes);
+    EXPECT_EQ(1, terminal.bells);
+}
+
+}  // namespace

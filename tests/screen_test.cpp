@@ -1,0 +1,128 @@
+#include "console/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using console::Cell;
+using console::MakeColours;
+using console::Screen;
+
+struct CursorCase {
+    const char* name;
+    int start_column, start_row;
+    std::string text;
+    int column, row;
+};
+
+class CursorMoves : public ::testing::TestWithParam<CursorCase> {};
+
+TEST_P(CursorMoves, WriteRulesPlaceTheCursor) {
+    const CursorCase& c = GetParam();
+    Screen screen;
+    screen.MoveCursor(c.start_column, c.start_row);
+    screen.Write(c.text);
+    EXPECT_EQ(c.column, screen.CursorColumn());
+    EXPECT_EQ(c.row, screen.CursorRow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, CursorMoves,
+    ::testing::Values(CursorCase{"Bell", 10, 5, "\a", 10, 5},
+                      CursorCase{"BackspaceStepsLeft", 10, 5, "\b", 9, 5},
+                      CursorCase{"BackspaceStopsAtColumnOne", 1, 5, "\b\b", 1, 5},
+                      CursorCase{"CarriageReturn", 10, 5, "\r", 1, 5},
+                      CursorCase{"LineFeedKeepsColumn", 10, 5, "\n", 10, 6},
+                      CursorCase{"SeventyNineFillToColumnEighty", 1, 5, std::string(79, 'x'), 80, 5},
+                      CursorCase{"EightyWrapToNextRow", 1, 5, std::string(80, 'x'), 1, 6},
+                      CursorCase{"TabIsDrawn", 1, 5, "\t", 2, 5},
+                      CursorCase{"Byte255IsDrawn", 1, 5, "\xFF", 2, 5},
+                      CursorCase{"LineFeedOnRow25StaysThere", 7, 25, "\n", 7, 25}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Screen, EightiethCharacterOnRow25ScrollsAtOnce) {
+    Screen screen;
+    screen.MoveCursor(1, 2);
+    screen.Write("second row");
+    screen.SetBackground(1);
+    screen.MoveCursor(1, 25);
+    screen.Write(std::string(79, 'a'));
+    EXPECT_EQ(80, screen.CursorColumn());
+    EXPECT_EQ('s', screen.At(1, 2).character);
+    screen.Write("b");
+    EXPECT_EQ(1, screen.CursorColumn());
+    EXPECT_EQ(25, screen.CursorRow());
+    EXPECT_EQ('s', screen.At(1, 1).character);  // everything moved up one row
+    EXPECT_EQ('a', screen.At(79, 24).character);
+    EXPECT_EQ('b', screen.At(80, 24).character);
+    // The new row is blank in the current colours.
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ((Cell{' ', MakeColours(7, 1)}), screen.At(column, 25)) << column;
+    }
+}
+
+TEST(Screen, MoveCursorOutsideTheScreenChangesNothing) {
+    for (auto [column, row] : {std::pair{0, 5}, {81, 5}, {5, 0}, {5, 26}, {-1, -1}}) {
+        Screen screen;
+        screen.MoveCursor(3, 4);
+        screen.MoveCursor(column, row);
+        EXPECT_EQ(3, screen.CursorColumn()) << column << "," << row;
+        EXPECT_EQ(4, screen.CursorRow()) << column << "," << row;
+    }
+    Screen screen;
+    screen.MoveCursor(80, 25);
+    EXPECT_EQ(80, screen.CursorColumn());
+    EXPECT_EQ(25, screen.CursorRow());
+}
+
+TEST(Screen, ControlsDrawNothingAndBackspaceErasesNothing) {
+    Screen screen;
+    screen.Write("ab\b\a\r\nc");
+    EXPECT_EQ('a', screen.At(1, 1).character);
+    EXPECT_EQ('b', screen.At(2, 1).character);
+    EXPECT_EQ(' ', screen.At(3, 1).character);
+    EXPECT_EQ('c', screen.At(1, 2).character);
+    screen.MoveCursor(1, 1);
+    screen.Write("\bX");  // overwrites after the backspace stopped at column 1
+    EXPECT_EQ('X', screen.At(1, 1).character);
+}
+
+TEST(Screen, StartsBlankInLightGreyOnBlack) {
+    Screen screen;
+    EXPECT_EQ(1, screen.CursorColumn());
+    EXPECT_EQ(1, screen.CursorRow());
+    EXPECT_EQ(MakeColours(7, 0), screen.CurrentColours());
+    EXPECT_EQ((Cell{' ', MakeColours(7, 0)}), screen.At(80, 25));
+}
+
+TEST(Screen, ClearTakesCurrentColoursAndSendsCursorHome) {
+    Screen screen;
+    screen.Write("text");
+    screen.SetForeground(14);
+    screen.SetBackground(4);
+    screen.MoveCursor(40, 20);
+    screen.Clear();
+    EXPECT_EQ(1, screen.CursorColumn());
+    EXPECT_EQ(1, screen.CursorRow());
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            ASSERT_EQ((Cell{' ', MakeColours(14, 4)}), screen.At(column, row));
+        }
+    }
+}
+
+TEST(Screen, ForegroundAndBackgroundChangeOneHalfEach) {
+    Screen screen;
+    screen.SetForeground(12);
+    EXPECT_EQ(MakeColours(12, 0), screen.CurrentColours());
+    screen.SetBackground(3);
+    EXPECT_EQ(MakeColours(12, 3), screen.CurrentColours());
+    screen.SetForeground(15);
+    EXPECT_EQ(MakeColours(15, 3), screen.CurrentColours());
+    screen.Write("w");
+    EXPECT_EQ((Cell{'w', MakeColours(15, 3)}), screen.At(1, 1));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Screens as readable text, for expected screens kept in tests/screens/:
+// 25 rows of glyphs, 25 rows of foreground digits (hex), 25 rows of
+// background digits, each row closed by '|', and the cursor.
+#pragma once
+
+#include <string>
+
+#include "console/renderer.hpp"
+#include "console/screen.hpp"
+
+namespace testing_support {
+
+std::string ScreenText(const console::Frame& frame);
+inline std::string ScreenText(const console::Screen& screen) {
+    return ScreenText(console::Frame::Of(screen));
+}
+
+// Compares with tests/screens/<name>.txt; with UPDATE_SCREENS=1 in the
+// environment the file is written instead (to be read over before use).
+// Returns a description of the differences, empty when there are none.
+std::string CompareWithExpected(const std::string& actual, const std::string& name);
+
+// The glyph rows only, for messages and checks of text.
+std::string RowText(const console::Frame& frame, int row);
+inline std::string RowText(const console::Screen& screen, int row) {
+    return RowText(console::Frame::Of(screen), row);
+}
+
+}  // namespace testing_support
+
+// Fails the test with the rows that differ from the expected screen.
+#define EXPECT_SCREEN(screen, name)                                                   \
+    EXPECT_EQ("", ::testing_support::CompareWithExpected(                             \
+                      ::testing_support::ScreenText(screen), (name)))

@@ -1,0 +1,132 @@
+#include "vterm_screen.hpp"
+
+#include <vterm.h>
+
+#include "console/cp437.hpp"
+
+namespace testing_support {
+namespace {
+
+int OnBell(void* user) {
+    ++static_cast<VtermScreen*>(user)->bells;
+    return 1;
+}
+
+int OnProperty(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<VtermScreen*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE && value->boolean) {
+        return 1;
+    }
+    self->requests.push_back("property " + std::to_string(prop));
+    return 1;
+}
+
+void OnOutput(const char* bytes, size_t length, void* user) {
+    static_cast<VtermScreen*>(user)->answers.append(bytes, length);
+}
+
+const VTermScreenCallbacks kCallbacks = {
+    nullptr, nullptr, nullptr, OnProperty, OnBell, nullptr, nullptr, nullptr,
+};
+
+int PaletteOf(const VTermColor& colour, bool background) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return -1;
+    }
+    if (VTERM_COLOR_IS_RGB(&colour)) {
+        for (int c = 0; c < 16; ++c) {
+            console::Rgb rgb = console::PaletteRgb(c);
+            if (rgb.red == colour.rgb.red && rgb.green == colour.rgb.green &&
+                rgb.blue == colour.rgb.blue) {
+                return c;
+            }
+        }
+        return -1;
+    }
+    int index = colour.indexed.idx;
+    if (index < 16) {
+        for (int c = 0; c < 8; ++c) {
+            if (console::AnsiOf(c) == (index & 7)) {
+                return c + (index >= 8 ? 8 : 0);
+            }
+        }
+    }
+    for (int c = 0; c < 16; ++c) {
+        if (console::Xterm256Of(c) == index) {
+            return c;
+        }
+    }
+    (void)background;
+    return -1;
+}
+
+}  // namespace
+
+VtermScreen::VtermScreen(int rows, int columns)
+    : vt_(vterm_new(rows, columns)), screen_(nullptr), rows_(rows), columns_(columns) {
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, OnOutput, this);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+    requests.clear();  // the reset itself sets the defaults
+}
+
+VtermScreen::~VtermScreen() { vterm_free(vt_); }
+
+void VtermScreen::Feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+console::Colours VtermScreen::ColoursAt(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    int fg = PaletteOf(cell.fg, false);
+    int bg = PaletteOf(cell.bg, true);
+    if (fg < 0 || bg < 0 || bg > 7 || cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse) {
+        return 0x80;
+    }
+    return console::MakeColours(fg, bg);
+}
+
+console::Frame VtermScreen::Read() const {
+    console::Frame frame;
+    for (int row = 1; row <= console::kRows && row <= rows_; ++row) {
+        for (int column = 1; column <= console::kColumns && column <= columns_; ++column) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+            char32_t c = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+            std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
+            frame.At(column, row) = console::Cell{byte ? *byte : std::uint8_t{'?'},
+                                                  ColoursAt(column, row)};
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+    frame.cursor_column = cursor.col + 1;
+    frame.cursor_row = cursor.row + 1;
+    return frame;
+}
+
+std::string VtermScreen::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        char32_t c = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+        std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
+        text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
+    }
+    return text;
+}
+
+console::Frame AsShown(console::Frame frame) {
+    for (console::Cell& cell : frame.cells) {
+        if (cell.character == 0 || cell.character == 255) {
+            cell.character = ' ';
+        }
+    }
+    return frame;
+}
+
+}  // namespace testing_support

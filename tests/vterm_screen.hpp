@@ -1,0 +1,51 @@
+// A real terminal emulator (libvterm) fed with the bytes the program sends,
+// read back as a frame of palette colours, with everything it was asked to
+// do besides drawing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/renderer.hpp"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+class VtermScreen {
+public:
+    explicit VtermScreen(int rows = console::kRows, int columns = console::kColumns);
+    ~VtermScreen();
+    VtermScreen(const VtermScreen&) = delete;
+    VtermScreen& operator=(const VtermScreen&) = delete;
+
+    void Feed(std::string_view bytes);
+    // The top left 80 x 25 cells as characters (code page 437 bytes) and
+    // palette colours; a colour that is no palette colour shows as 0x80.
+    // Blanks come back as spaces.
+    console::Frame Read() const;
+    // The glyphs of one row (1-based), as UTF-8.
+    std::string RowText(int row) const;
+    // The cell colours of any cell, also outside 80 x 25.
+    console::Colours ColoursAt(int column, int row) const;
+
+    int bells = 0;
+    // Terminal properties set (title, modes, ...) other than the cursor
+    // being shown, and any answer the terminal sent back.
+    std::vector<std::string> requests;
+    std::string answers;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    int rows_;
+    int columns_;
+};
+
+// The same frame with the blanks that look alike (0, 255, 32) made spaces,
+// as a terminal shows them.
+console::Frame AsShown(console::Frame frame);
+
+}  // namespace testing_support

@@ -1,0 +1,64 @@
+#include "viewer/closing_banner.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "viewer/program.hpp"
+
+namespace viewer {
+namespace {
+
+const std::string kClosingBanner = " kElpS TeXT VieWeR 1.0 - CoDeD BY kElpS ";
+const std::string kClosingTitle = "kElpS TeXT VieWeR";
+constexpr int kWindow = 12;
+
+// The window's characters for frame i: the text from position i on
+// (positions from 1, a start below 1 counts as 1), padded with its last
+// character.
+std::string WindowText(const std::string& text, int i) {
+    auto start = static_cast<std::size_t>(std::max(i, 1) - 1);
+    std::string window = text.substr(std::min(start, text.size()), kWindow);
+    window.resize(kWindow, text.back());
+    return window;
+}
+
+}  // namespace
+
+void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t row,
+                 std::uint16_t pause, std::string text, std::uint8_t edge, std::uint8_t inner1,
+                 std::uint8_t inner2, std::uint8_t inner3, std::uint8_t inner4,
+                 std::uint8_t inner5) {
+    const std::array<std::uint8_t, kWindow> colours = {
+        edge, inner1, inner2, inner3, inner4, inner5, inner5, inner4, inner3, inner2, inner1, edge};
+    auto draw_frame = [&](int i) {
+        console.Pause(pause);
+        std::string window = WindowText(text, i);
+        console.MoveCursor(column + i, row);
+        for (int place = 0; place < kWindow; ++place) {
+            console::SetColors(console, colours[static_cast<std::size_t>(place)], 0);
+            console.WriteText(window.substr(static_cast<std::size_t>(place), 1));
+        }
+    };
+    const auto length = static_cast<std::int16_t>(text.size());
+    std::int16_t i = 0;
+    do {
+        draw_frame(i);
+        ++i;
+    } while (i != length);
+    do {
+        draw_frame(i);
+        --i;
+    } while (i != 1);
+}
+
+void ShowClosingBanner(console::Console& console) {
+    console.ClearScreen();
+    SweepBanner(console, 1, 2, 13, kClosingBanner, 0, 1, 9, 3, 11, 15);
+    SweepBanner(console, 1, 2, 13, kClosingBanner, 8, 1, 9, 3, 11, 15);
+    console.MoveCursor(3, 2);
+    console.WriteLine(kClosingTitle);
+    console.Pause(1000);
+    EndProgram(0);
+}
+
+}  // namespace viewer

@@ -1,0 +1,203 @@
+#include "viewer/document.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "viewer/program.hpp"
+
+namespace viewer {
+namespace {
+
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::int16_t kMaxCount = 32767;
+
+// The name on disk: first with its last three bytes as their glyphs in
+// UTF-8 (U+25A0 U+2261 U+25A0), then as the raw bytes an archive made on
+// DOS unpacks to.
+const std::vector<std::string> kDiskNames = {
+    "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0",
+    std::string(DocumentName),
+};
+
+// Where the next CR or Ctrl-Z stands in the bytes, or their size.
+std::size_t FindStop(std::string_view bytes) {
+    auto stop = std::find_if(bytes.begin(), bytes.end(),
+                             [](char c) { return c == kCr || c == kCtrlZ; });
+    return static_cast<std::size_t>(stop - bytes.begin());
+}
+
+// Takes text up to the next CR or Ctrl-Z, at most MaxLineLength bytes in
+// all; `text` may be null when the text is not wanted.
+void TakeText(DocumentFile& document, std::string* text) {
+    std::size_t taken = 0;
+    while (taken < MaxLineLength) {
+        std::string_view bytes = document.Buffered();
+        if (bytes.empty() && !document.Refill()) {
+            return;
+        }
+        bytes = document.Buffered();
+        std::size_t stop = FindStop(bytes);
+        std::size_t count = std::min(stop, MaxLineLength - taken);
+        if (text) {
+            text->append(bytes.data(), count);
+        }
+        document.Consume(count);
+        taken += count;
+        if (count < bytes.size()) {
+            return;  // a CR or Ctrl-Z is next, or the line is full
+        }
+    }
+}
+
+// Consumes the rest of the line up to and including its CR (and an LF right
+// after it); stops before a Ctrl-Z and at the end of the file.
+void SkipToLineEnd(DocumentFile& document) {
+    for (;;) {
+        std::string_view bytes = document.Buffered();
+        if (bytes.empty() && !document.Refill()) {
+            return;
+        }
+        bytes = document.Buffered();
+        std::size_t stop = FindStop(bytes);
+        document.Consume(stop);
+        if (stop < bytes.size()) {
+            if (bytes[stop] == kCtrlZ) {
+                return;
+            }
+            document.Consume(1);
+            if (document.Peek() == kLf) {
+                document.Consume(1);
+            }
+            return;
+        }
+    }
+}
+
+void ReadLine(DocumentFile& document, std::string* text) {
+    TakeText(document, text);
+    SkipToLineEnd(document);
+    document.CountLineRead();
+}
+
+}  // namespace
+
+DocumentFile::~DocumentFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+void DocumentFile::Bind() {
+    names_ = kDiskNames;
+    path_.clear();
+}
+
+bool DocumentFile::FindPresent() {
+    for (const std::string& name : names_) {
+        std::string path = directory_ + "/" + name;
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            path_ = path;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentFile::Open() {
+    lines_read_ = 0;
+    if (fd_ >= 0) {
+        int closing = close(fd_);
+        fd_ = -1;
+        if (closing != 0 && errno != EINTR) {
+            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kClose, lines_read_);
+        }
+    }
+    // Non-blocking, so that nothing put in the file's place can make the
+    // open wait; only a regular file is read.
+    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kOpen, lines_read_);
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        EndWithRuntimeError(5, FailedOperation::kOpen, lines_read_);
+    }
+    fd_ = fd;
+    buffer_.resize(kReadSize);
+    position_ = 0;
+    filled_ = 0;
+}
+
+std::string_view DocumentFile::Buffered() const {
+    return {buffer_.data() + position_, filled_ - position_};
+}
+
+bool DocumentFile::Refill() {
+    ssize_t n;
+    do {
+        n = read(fd_, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
+    }
+    position_ = 0;
+    filled_ = static_cast<std::size_t>(n);
+    return n > 0;
+}
+
+int DocumentFile::Peek() {
+    if (position_ == filled_ && !Refill()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[position_]);
+}
+
+void BindDocument(DocumentFile& document) { document.Bind(); }
+
+bool DocumentPresent(DocumentFile& document) { return document.FindPresent(); }
+
+void OpenDocument(DocumentFile& document) { document.Open(); }
+
+std::string ReadDocumentLine(DocumentFile& document) {
+    std::string text;
+    ReadLine(document, &text);
+    return text;
+}
+
+bool DocumentEnded(DocumentFile& document) {
+    int next = document.Peek();
+    return next < 0 || next == kCtrlZ;
+}
+
+std::int16_t CountLines(DocumentFile& document) {
+    std::int16_t count = 0;
+    do {
+        ReadLine(document, nullptr);
+        if (count < kMaxCount) {
+            ++count;
+        }
+    } while (!DocumentEnded(document));
+    return count;
+}
+
+void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {
+    OpenDocument(document);
+    for (int skipped = 1; skipped < TopLine; ++skipped) {
+        ReadLine(document, nullptr);
+    }
+    for (std::string& line : Page) {
+        line = ReadDocumentLine(document);
+    }
+}
+
+}  // namespace viewer

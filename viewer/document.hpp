@@ -1,0 +1,75 @@
+// The document reader: the program's only contact with the file system. It
+// finds the document, counts its lines, and fills the page with the lines
+// that begin at the top line, reading the file again from its first byte
+// every time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+// The document's fixed name as the program knows it: "THEDOC." and the
+// bytes 254, 240, 254; the status bar shows these bytes.
+inline constexpr std::string_view DocumentName = "THEDOC.\xFE\xF0\xFE";
+inline constexpr std::size_t MaxLineLength = 255;
+inline constexpr int kPageLines = 21;
+
+using PageText = std::array<std::string, kPageLines>;
+
+// The one document file object of a run: its bound name, whether it is
+// open, and a read buffer that gives one byte of look-ahead.
+class DocumentFile {
+public:
+    // The document is looked for in `directory`: the current one in a run.
+    explicit DocumentFile(std::string directory = ".") : directory_(std::move(directory)) {}
+    ~DocumentFile();
+    DocumentFile(const DocumentFile&) = delete;
+    DocumentFile& operator=(const DocumentFile&) = delete;
+
+    void Bind();
+    bool FindPresent();
+    void Open();
+    // The bytes read ahead; empty when the buffer has run out.
+    std::string_view Buffered() const;
+    void Consume(std::size_t count) { position_ += count; }
+    // Reads the next part of the file; false at its physical end.
+    bool Refill();
+    // The next byte, or -1 at the physical end.
+    int Peek();
+    void CountLineRead() { ++lines_read_; }
+
+private:
+    std::string directory_;
+    std::vector<std::string> names_;
+    std::string path_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+    int lines_read_ = 0;
+};
+
+void BindDocument(DocumentFile& document);
+// True when a regular file of the document's name stands in the directory;
+// any failure of the search means absent.
+bool DocumentPresent(DocumentFile& document);
+// Opens the document for reading from its first byte, closing it first
+// when it is open.
+void OpenDocument(DocumentFile& document);
+// The next line: its first 255 bytes up to the line end (CR, or CR LF), the
+// rest of it skipped. At the document's end (Ctrl-Z or the end of the file)
+// every call gives an empty line.
+std::string ReadDocumentLine(DocumentFile& document);
+// True at the end of the file or at a Ctrl-Z.
+bool DocumentEnded(DocumentFile& document);
+// Reads the document to its end: the number of lines, 1 to 32767.
+std::int16_t CountLines(DocumentFile& document);
+// Fills the page with the 21 lines from TopLine on (from line 1 when
+// TopLine is 1 or less); lines past the end are empty.
+void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page);
+
+}  // namespace viewer

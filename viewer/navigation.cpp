@@ -1,0 +1,79 @@
+#include "viewer/navigation.hpp"
+
+#include "viewer/closing_banner.hpp"
+#include "viewer/viewer_screen.hpp"
+
+namespace viewer {
+namespace {
+
+constexpr std::uint8_t kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81;
+constexpr std::uint8_t kEscape = 27, kHome = 71, kEnd = 79;
+
+std::int16_t Short(int value) { return static_cast<std::int16_t>(value); }
+
+// Brings TopLine back inside the document and shows where the page stands.
+void ClampTopLine(ViewerState& state) {
+    console::Console& console = state.console;
+    std::int16_t last_page = Short(state.LineCount - 20);
+    if (state.TopLine < 2) {
+        state.TopLine = 1;
+        DrawScrollState(console, ScrollState::AtTop);
+    }
+    if (state.TopLine >= last_page) {
+        state.TopLine = last_page;
+        DrawScrollState(console, ScrollState::AtEnd);
+    }
+    if (state.TopLine > 1 && state.TopLine < last_page) {
+        DrawScrollState(console, ScrollState::Between);
+    }
+}
+
+void ActOn(std::uint8_t code, ViewerState& state) {
+    switch (code) {
+        case kUp:
+            state.TopLine = Short(state.TopLine - 1);
+            break;
+        case kDown:
+            state.TopLine = Short(state.TopLine + 1);
+            break;
+        case kPageUp:
+            state.TopLine = Short(state.TopLine - 20);
+            break;
+        case kPageDown:
+            state.TopLine = Short(state.TopLine + 20);
+            break;
+        case kEscape:
+            ShowClosingBanner(state.console);
+        case kHome:
+            state.TopLine = 1;
+            break;
+        case kEnd:
+            state.TopLine = Short(state.LineCount - 19);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void RunViewer(ViewerState& state) {
+    DrawFrame(state.console);
+    for (;;) {
+        ClampTopLine(state);
+        LoadPage(state.document, state.TopLine, state.Page);
+        DrawStatusBar(state.console, state.TopLine, state.LineCount);
+        DrawPage(state.console, state.Page);
+        ActOn(ReadCommandKey(state.console), state);
+    }
+}
+
+std::uint8_t ReadCommandKey(console::Console& console) {
+    std::uint8_t code = console.ReadKeyCode();
+    while (console.KeyWaiting()) {
+        code = console.ReadKeyCode();
+    }
+    return code;
+}
+
+}  // namespace viewer

@@ -1,0 +1,114 @@
+#include "viewer/viewer_screen.hpp"
+
+#include <string>
+
+namespace viewer {
+namespace {
+
+using console::Console;
+using console::SetColors;
+
+constexpr char kLine = '\xC4';  // ─
+constexpr char kUpArrow = 30;   // ▲
+constexpr char kDownArrow = 31; // ▼
+constexpr int kArrowColumn = 41;
+
+const std::string kTitle =
+    " kElpS TeXTFiLe VieWeR [1.0]" + std::string(36, ' ') + "CoDeD BY kElpS ";
+const std::string kStatusTemplate =
+    " FiLe : XXXXXXXX.XXX" + std::string(35, ' ') + "LiNe [----] oF [----]   ";
+const std::string kTextEndMark(5, kLine);
+constexpr std::string_view kFileEndMark = "[eof]";
+// Byte 255 shows as a blank; a row of them clears a text row.
+const std::string kBlankRun(79, '\xFF');
+
+std::string Separator(char arrow) {
+    return std::string(39, kLine) + "[" + arrow + "]" + std::string(37, kLine);
+}
+
+struct ScrollLook {
+    int up_arrow;
+    int down_arrow;
+    std::string_view end_mark;
+    int end_mark_colour;
+};
+
+ScrollLook LookOf(ScrollState state) {
+    switch (state) {
+        case ScrollState::AtTop:
+            return {8, 14, kTextEndMark, 9};
+        case ScrollState::AtEnd:
+            return {14, 8, kFileEndMark, 8};
+        case ScrollState::Between:
+            break;
+    }
+    return {14, 14, kTextEndMark, 9};
+}
+
+// The value with leading zeros up to four digits.
+void WriteFourDigits(Console& console, std::int16_t value) {
+    std::string text;
+    if (value < 10) {
+        text += '0';
+    }
+    if (value < 100) {
+        text += '0';
+    }
+    if (value < 1000) {
+        text += '0';
+    }
+    text += std::to_string(value);
+    console.WriteText(text);
+}
+
+}  // namespace
+
+void DrawFrame(Console& console) {
+    SetColors(console, 12, 4);
+    console.MoveCursor(1, 1);
+    console.WriteText(kTitle);
+    console.MoveCursor(1, 2);
+    SetColors(console, 9, 0);
+    console.WriteText(Separator(kUpArrow));
+    console.MoveCursor(1, 24);
+    SetColors(console, 9, 0);
+    console.WriteText(Separator(kDownArrow));
+}
+
+void DrawScrollState(Console& console, ScrollState state) {
+    ScrollLook look = LookOf(state);
+    console.MoveCursor(kArrowColumn, 2);
+    SetColors(console, look.up_arrow, 0);
+    console.WriteText(std::string(1, kUpArrow));
+    console.MoveCursor(kArrowColumn, 24);
+    SetColors(console, look.down_arrow, 0);
+    console.WriteText(std::string(1, kDownArrow));
+    console.MoveCursor(3, 24);
+    SetColors(console, look.end_mark_colour, 0);
+    console.WriteText(look.end_mark);
+}
+
+void DrawStatusBar(Console& console, std::int16_t TopLine, std::int16_t LineCount) {
+    console.MoveCursor(1, 25);
+    SetColors(console, 11, 3);
+    console.WriteText(kStatusTemplate);
+    console.MoveCursor(9, 25);
+    SetColors(console, 15, 3);
+    console.WriteText(std::string(DocumentName) + "  ");
+    console.MoveCursor(62, 25);
+    WriteFourDigits(console, static_cast<std::int16_t>(TopLine + 20));
+    console.MoveCursor(72, 25);
+    WriteFourDigits(console, LineCount);
+}
+
+void DrawPage(Console& console, const PageText& Page) {
+    console.MoveCursor(1, 3);
+    SetColors(console, 7, 0);
+    for (const std::string& line : Page) {
+        console.WriteLine(kBlankRun);
+        console.MoveCursor(console.CursorColumn(), console.CursorRow() - 1);
+        console.WriteLine(std::string_view(line).substr(0, 79));
+    }
+}
+
+}  // namespace viewer
