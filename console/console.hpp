@@ -38,6 +38,8 @@ public:
     std::uint8_t ReadKeyCode();
     // True while a key or a scan code waits; never waits itself.
     bool KeyWaiting();
+    // Shows everything written so far now, before a long task.
+    void Flush() { device_.Show(screen_, false); }
     // Waits the given time; keys typed meanwhile stay queued.
     void Pause(std::uint16_t milliseconds);
     // Ends the run: the display is brought up to date, a pending break note

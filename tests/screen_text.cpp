@@ -43,6 +43,14 @@ std::string RowText(const console::Frame& frame, int row) {
     return text;
 }
 
+std::string RowBytes(const console::Screen& screen, int row) {
+    std::string bytes;
+    for (int column = 1; column <= console::kColumns; ++column) {
+        bytes += static_cast<char>(screen.At(column, row).character);
+    }
+    return bytes;
+}
+
 std::string ScreenText(const console::Frame& frame) {
     std::string text;
     for (int row = 1; row <= console::kRows; ++row) {

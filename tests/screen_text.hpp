@@ -26,6 +26,9 @@ inline std::string RowText(const console::Screen& screen, int row) {
     return RowText(console::Frame::Of(screen), row);
 }
 
+// The character bytes of one row, one per cell.
+std::string RowBytes(const console::Screen& screen, int row);
+
 }  // namespace testing_support
 
 // Fails the test with the rows that differ from the expected screen.

@@ -4,6 +4,7 @@ namespace testing_support {
 
 void TestDevice::Show(const console::Screen& screen, bool awaiting_key) {
     last_shown = screen;
+    shows.push_back(screen);
     if (awaiting_key) {
         waits.push_back(screen);
     }

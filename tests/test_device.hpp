@@ -33,6 +33,7 @@ public:
     void Release() override { released = true; }
 
     std::vector<console::Screen> waits;  // the screen at each wait for a key
+    std::vector<console::Screen> shows;  // the screen each time it was shown
     console::Screen last_shown;
     std::vector<std::uint16_t> pauses;
     std::uint64_t clock_ms = 0;

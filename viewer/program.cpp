@@ -61,9 +61,11 @@ constexpr std::string_view kLimitHint = "PROGRAM.EXE <fileunder1000lines> ";
     console.ClearScreen();
     console::SetColors(console, 15, 0);
     console.WriteLine(kFirstProgress);
+    console.Flush();  // the count may take a while
     state.LineCount = CountLines(state.document);
     console::SetColors(console, 9, 0);
     console.WriteLine(kSecondProgress);
+    console.Flush();
     if (state.LineCount > MaxDocumentLines) {
         ShowRefusal(console, kLimitBanner, kLimitMessage, kLimitHint);
     }

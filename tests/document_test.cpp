@@ -1,0 +1,237 @@
+#include "viewer/document.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "temp_dir.hpp"
+#include "viewer/program.hpp"
+
+namespace {
+
+using testing_support::TempDir;
+using viewer::DocumentFile;
+
+const std::string T = "text";
+const std::string CR = "\r", LF = "\n", CRLF = "\r\n", Z = "\x1a";
+
+struct LinesCase {
+    const char* name;
+    std::string bytes;
+    int count;
+    std::vector<std::string> lines;  // the first page entries; the rest are empty
+};
+
+class LineRules : public ::testing::TestWithParam<LinesCase> {};
+
+// Counts the document and loads its first page, as a run does.
+TEST_P(LineRules, CountAndFirstPage) {
+    const LinesCase& c = GetParam();
+    TempDir dir;
+    dir.WriteDocument(c.bytes);
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    viewer::OpenDocument(document);
+    EXPECT_EQ(c.count, viewer::CountLines(document));
+    viewer::PageText page;
+    page.fill("stale");
+    viewer::LoadPage(document, 1, page);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        std::string expected = i < c.lines.size() ? c.lines[i] : "";
+        EXPECT_EQ(expected, page[i]) << "entry " << i + 1;
+    }
+}
+
+const std::string k300(300, 'x');
+const std::string k255(255, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Document, LineRules,
+    ::testing::Values(
+        LinesCase{"Empty", "", 1, {}},
+        LinesCase{"CtrlZAlone", Z, 1, {}},
+        LinesCase{"TextOnly", T, 1, {T}},
+        LinesCase{"TextCrLf", T + CRLF, 1, {T}},
+        LinesCase{"TextCrLfCtrlZ", T + CRLF + Z, 1, {T}},
+        LinesCase{"TwoLines", T + CRLF + "two", 2, {T, "two"}},
+        LinesCase{"EmptyLastLine", T + CRLF + CRLF, 2, {T, ""}},
+        LinesCase{"CrLfAlone", CRLF, 1, {""}},
+        LinesCase{"LoneCrEndsALine", T + CR + "two", 2, {T, "two"}},
+        LinesCase{"CrCrLfIsTwoLineEnds", T + CR + CRLF + "three", 3, {T, "", "three"}},
+        LinesCase{"LfOnlyIsText", T + LF + "two" + LF, 1, {T + LF + "two" + LF}},
+        LinesCase{"LfCrKeepsTheLf", T + LF + CR + "two", 2, {T + LF, "two"}},
+        LinesCase{"NothingAfterCtrlZ", T + CRLF + Z + "more" + CRLF, 1, {T}},
+        LinesCase{"CtrlZInsideLine3", "a\r\nb\r\nc3" + Z + "rest\r\nd\r\n", 3, {"a", "b", "c3"}},
+        LinesCase{"LongLineKeeps255", k300 + CRLF + "second", 2, {k255, "second"}},
+        LinesCase{"LongLfOnlyDocument", std::string(200, 'a') + LF + std::string(200, 'b'), 1,
+                  {std::string(200, 'a') + LF + std::string(54, 'b')}},
+        LinesCase{"AllOtherBytesAreText", std::string("\0\t\x1b\x7f\xff", 5) + CRLF, 1,
+                  {std::string("\0\t\x1b\x7f\xff", 5)}}),
+    [](const auto& test) { return test.param.name; });
+
+std::int16_t CountOf(const std::string& bytes) {
+    TempDir dir;
+    dir.WriteDocument(bytes);
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    EXPECT_TRUE(viewer::DocumentPresent(document));
+    viewer::OpenDocument(document);
+    return viewer::CountLines(document);
+}
+
+TEST(Document, CountStopsAt32767AndReadsOn) {
+    std::string lines;
+    for (int i = 0; i < 40000; ++i) {
+        lines += "l\r\n";
+    }
+    EXPECT_EQ(32767, CountOf(lines));
+    EXPECT_EQ(32767, CountOf(std::string(65600, '\r')));
+}
+
+TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
+    // The first read ends with the CR; its LF starts the next one.
+    for (std::size_t length : {65535u, 65536u, 65534u}) {
+        EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
+        EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;
+    }
+}
+
+struct PageCase {
+    const char* name;
+    int line_count;
+    int top_line;
+    int first;  // number of the line in entry 1; 0 when it is empty
+    int filled; // how many entries hold lines
+};
+
+class PageLoading : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PageLoading, EntriesHoldTheLinesFromTopLine) {
+    const PageCase& c = GetParam();
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(c.line_count));
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    viewer::PageText page;
+    page.fill("stale");
+    viewer::LoadPage(document, static_cast<std::int16_t>(c.top_line), page);
+    for (int i = 0; i < 21; ++i) {
+        std::string expected;
+        if (i < c.filled) {
+            expected = testing_support::NumberedLine(c.first + i);
+        }
+        EXPECT_EQ(expected, page[static_cast<std::size_t>(i)]) << "entry " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Document, PageLoading,
+                         ::testing::Values(PageCase{"TopLineOne", 100, 1, 1, 21},
+                                           PageCase{"TopLineZero", 100, 0, 1, 21},
+                                           PageCase{"TopLineNegative", 100, -19, 1, 21},
+                                           PageCase{"LastPage", 100, 80, 80, 21},
+                                           PageCase{"Middle", 100, 37, 37, 21},
+                                           PageCase{"ShortDocument", 5, -15, 1, 5},
+                                           PageCase{"BeyondTheEnd", 100, 150, 0, 0},
+                                           PageCase{"PastLastPage", 100, 90, 90, 11}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(Document, PresentOnlyAsARegularFile) {
+    TempDir dir;
+    const std::string name = testing_support::kDocumentFileName;
+    auto present = [&] {
+        DocumentFile document(dir.Path());
+        viewer::BindDocument(document);
+        return viewer::DocumentPresent(document);
+    };
+    EXPECT_FALSE(present()) << "no file";
+    std::filesystem::create_directory(dir.PathOf(name));
+    EXPECT_FALSE(present()) << "directory";
+    std::filesystem::remove(dir.PathOf(name));
+    ASSERT_EQ(0, mkfifo(dir.PathOf(name).c_str(), 0600));
+    EXPECT_FALSE(present()) << "fifo";
+    std::filesystem::remove(dir.PathOf(name));
+    std::filesystem::create_symlink("nowhere", dir.PathOf(name));
+    EXPECT_FALSE(present()) << "dangling link";
+    std::filesystem::remove(dir.PathOf(name));
+    dir.WriteDocument("x", "target");
+    std::filesystem::create_symlink("target", dir.PathOf(name));
+    EXPECT_TRUE(present()) << "link to a file";
+    std::filesystem::remove(dir.PathOf(name));
+    dir.WriteDocument("x", std::string(viewer::DocumentName));
+    EXPECT_TRUE(present()) << "raw DOS bytes";
+    std::filesystem::remove(dir.PathOf(std::string(viewer::DocumentName)));
+    dir.WriteDocument("x", "thedoc.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0");
+    EXPECT_FALSE(present()) << "letter case counts on Linux";
+}
+
+TEST(Document, UnicodeNameIsPreferredOverRawBytes) {
+    TempDir dir;
+    dir.WriteDocument("unicode\r\n");
+    dir.WriteDocument("raw\r\n", std::string(viewer::DocumentName));
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    viewer::PageText page;
+    viewer::LoadPage(document, 1, page);
+    EXPECT_EQ("unicode", page[0]);
+}
+
+// A failed open ends the run with the error number and the report.
+console::ProgramEnd EndOfOpen(DocumentFile& document) {
+    try {
+        viewer::OpenDocument(document);
+    } catch (const console::ProgramEnd& end) {
+        return end;
+    }
+    ADD_FAILURE() << "the open did not fail";
+    return {};
+}
+
+TEST(Document, RemovedAfterTheSearchFailsToOpenWithError2) {
+    TempDir dir;
+    dir.WriteDocument("x");
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    std::filesystem::remove(dir.PathOf(testing_support::kDocumentFileName));
+    console::ProgramEnd end = EndOfOpen(document);
+    EXPECT_EQ(2, end.status);
+    EXPECT_EQ("Runtime error 002 at 0001:0000.\r\n", end.report);
+}
+
+TEST(Document, ReplacedByADirectoryFailsToOpenWithError5) {
+    TempDir dir;
+    dir.WriteDocument("x");
+    DocumentFile document(dir.Path());
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    std::filesystem::remove(dir.PathOf(testing_support::kDocumentFileName));
+    std::filesystem::create_directory(dir.PathOf(testing_support::kDocumentFileName));
+    console::ProgramEnd end = EndOfOpen(document);
+    EXPECT_EQ(5, end.status);
+    EXPECT_EQ("Runtime error 005 at 0001:0000.\r\n", end.report);
+}
+
+TEST(Document, ReportNamesTheOperationAndTheLinesRead) {
+    using viewer::FailedOperation;
+    EXPECT_EQ("Runtime error 154 at 0002:03E8.\r\n",
+              viewer::RuntimeErrorReport(154, FailedOperation::kRead, 1000));
+    EXPECT_EQ("Runtime error 005 at 0003:0000.\r\n",
+              viewer::RuntimeErrorReport(5, FailedOperation::kClose, 0));
+    EXPECT_EQ("Runtime error 162 at 0002:FFFF.\r\n",
+              viewer::RuntimeErrorReport(162, FailedOperation::kRead, 100000));
+    EXPECT_EQ(2, viewer::ErrorNumberOf(ENOENT));
+    EXPECT_EQ(154, viewer::ErrorNumberOf(EIO));
+    EXPECT_EQ(162, viewer::ErrorNumberOf(EOVERFLOW));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "temp_dir.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "docview-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::WriteDocument(const std::string& bytes, const std::string& name) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+}
+
+std::string NumberedLine(int n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Line %04d of the numbered document", n);
+    return line;
+}
+
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+        text += NumberedLine(n) + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,33 @@
+// A directory of its own for each test, removed afterwards, and documents
+// to put in it.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// The document's name on disk, as the program looks for it first.
+inline const std::string kDocumentFileName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0";
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the document under its name (or another one).
+    void WriteDocument(const std::string& bytes, const std::string& name = kDocumentFileName) const;
+
+private:
+    std::string path_;
+};
+
+// Line n of the numbered document, "Line 0001 of the numbered document".
+std::string NumberedLine(int n);
+// A document of `count` numbered lines, CR LF after each.
+std::string NumberedLines(int count);
+
+}  // namespace testing_support
