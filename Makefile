@@ -29,11 +29,9 @@ test: build asan
 
 # The sample document is kept as UTF-8 text; the viewer reads code page 437
 # bytes with CR LF line ends, as a DOS editor wrote them.
-$(DEMO_DIR)/$(DOC_NAME): sample/guide.txt
+demo: build
 	@mkdir -p $(DEMO_DIR)
-	iconv -f UTF-8 -t CP437 sample/guide.txt | sed 's/$$/\r/' > "$@"
-
-demo: build $(DEMO_DIR)/$(DOC_NAME)
+	$(BUILD)/make_document < sample/guide.txt > "$(DEMO_DIR)/$(DOC_NAME)"
 	cd $(DEMO_DIR) && ../docview
 
 install: build

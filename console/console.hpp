@@ -20,7 +20,7 @@ struct ProgramEnd {
 };
 
 class Console {
-public:
+  public:
     explicit Console(Device& device) : device_(device) {}
 
     void ClearScreen();
@@ -48,7 +48,7 @@ public:
 
     const Screen& Contents() const { return screen_; }
 
-private:
+  private:
     void ActOnBreak();
     void WriteBreakMark();
 

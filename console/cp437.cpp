@@ -69,9 +69,13 @@ const std::array<std::string, 256>& Utf8Glyphs() {
 
 }  // namespace
 
-char32_t GlyphOf(std::uint8_t byte) { return kGlyphs[byte]; }
+char32_t GlyphOf(std::uint8_t byte) {
+    return kGlyphs[byte];
+}
 
-std::string_view GlyphUtf8(std::uint8_t byte) { return Utf8Glyphs()[byte]; }
+std::string_view GlyphUtf8(std::uint8_t byte) {
+    return Utf8Glyphs()[byte];
+}
 
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {
     if (character == U' ') {

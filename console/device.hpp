@@ -10,7 +10,7 @@
 namespace console {
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // Brings the display up to date with the screen. `awaiting_key` says the
     // program is about to wait for a key.

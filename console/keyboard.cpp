@@ -35,11 +35,13 @@ struct TildeKey {
     std::uint8_t scan;
 };
 constexpr std::array<TildeKey, 20> kTildeKeys = {{
-    {1, scan::kHome},   {2, scan::kInsert},   {3, scan::kDelete},   {4, scan::kEnd},
-    {5, scan::kPageUp}, {6, scan::kPageDown}, {7, scan::kHome},     {8, scan::kEnd},
-    {11, 59},           {12, 60},             {13, 61},             {14, 62},
-    {15, 63},           {17, 64},             {18, 65},             {19, 66},
-    {20, 67},           {21, scan::kF10},     {23, scan::kF11},     {24, scan::kF12},
+    {1, scan::kHome}, {2, scan::kInsert}, {3, scan::kDelete},
+    {4, scan::kEnd},  {5, scan::kPageUp}, {6, scan::kPageDown},
+    {7, scan::kHome}, {8, scan::kEnd},    {11, 59},
+    {12, 60},         {13, 61},           {14, 62},
+    {15, 63},         {17, 64},           {18, 65},
+    {19, 66},         {20, 67},           {21, scan::kF10},
+    {23, scan::kF11}, {24, scan::kF12},
 }};
 
 // The Linux console's function keys: ESC [ [ A to ESC [ [ E.
@@ -76,9 +78,15 @@ struct Step {
     Key key{};
 };
 
-Step KeyStep(std::size_t length, Key key) { return Step{Step::kKey, length, key}; }
-Step NothingStep(std::size_t length) { return Step{Step::kNothing, length, {}}; }
-Step Unfinished() { return Step{Step::kUnfinished, 0, {}}; }
+Step KeyStep(std::size_t length, Key key) {
+    return Step{Step::kKey, length, key};
+}
+Step NothingStep(std::size_t length) {
+    return Step{Step::kNothing, length, {}};
+}
+Step Unfinished() {
+    return Step{Step::kUnfinished, 0, {}};
+}
 
 Step DecodeCsi(std::string_view in) {
     // in starts with ESC [

@@ -18,8 +18,12 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-constexpr Key CharacterKey(std::uint8_t code) { return Key{code, 0}; }
-constexpr Key SpecialKey(std::uint8_t scan) { return Key{0, scan}; }
+constexpr Key CharacterKey(std::uint8_t code) {
+    return Key{code, 0};
+}
+constexpr Key SpecialKey(std::uint8_t scan) {
+    return Key{0, scan};
+}
 
 // PC scan codes of the keys without a character.
 namespace scan {
@@ -44,16 +48,18 @@ Decoded DecodeKeys(std::string_view bytes, bool complete);
 // The keyboard queue: keys wait here until read, and the scan code of a key
 // without a character waits for the read after its 0.
 class Keyboard {
-public:
+  public:
     bool Waiting() const { return pending_scan_.has_value() || !queue_.empty(); }
     bool ScanPending() const { return pending_scan_.has_value(); }
     void Push(Key key) { queue_.push_back(key); }
-    void Push(const std::vector<Key>& keys) { queue_.insert(queue_.end(), keys.begin(), keys.end()); }
+    void Push(const std::vector<Key>& keys) {
+        queue_.insert(queue_.end(), keys.begin(), keys.end());
+    }
     // The next code; only call while Waiting().
     std::uint8_t Take();
     void Discard();
 
-private:
+  private:
     std::deque<Key> queue_;
     std::optional<std::uint8_t> pending_scan_;
 };

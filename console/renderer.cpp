@@ -9,10 +9,22 @@ namespace console {
 namespace {
 
 constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 // PC colour order (blue first) against ANSI order (red first).
@@ -86,7 +98,7 @@ std::string BackgroundSgr(ColourMode mode, int colour) {
 
 // Builds the output and keeps the picture in step with it.
 class Painter {
-public:
+  public:
     Painter(const Picture& before, ColourMode mode)
         : picture_(before),
           mode_(mode),
@@ -165,7 +177,7 @@ public:
     int Rows() const { return picture_.rows; }
     const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
 
-private:
+  private:
     void PutGlyph(int column, int row, Cell cell) {
         out_ += GlyphUtf8(cell.character);
         picture_.frame.At(column, row) = cell;
@@ -247,7 +259,9 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
     return ColourMode::kAnsi16;
 }
 
-Rgb PaletteRgb(int colour) { return kPalette[static_cast<std::size_t>(colour & 0x0F)]; }
+Rgb PaletteRgb(int colour) {
+    return kPalette[static_cast<std::size_t>(colour & 0x0F)];
+}
 
 int Xterm256Of(int colour) {
     static const std::array<int, 16> nearest = [] {
@@ -267,7 +281,9 @@ int Xterm256Of(int colour) {
     return nearest[static_cast<std::size_t>(colour & 0x0F)];
 }
 
-int AnsiOf(int colour) { return kAnsiOfPc[static_cast<std::size_t>(colour & 0x07)]; }
+int AnsiOf(int colour) {
+    return kAnsiOfPc[static_cast<std::size_t>(colour & 0x07)];
+}
 
 Frame Frame::Of(const Screen& screen) {
     Frame frame;

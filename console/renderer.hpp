@@ -44,10 +44,10 @@ struct Frame {
 
 // What the terminal shows of the screen, as far as the renderer knows it.
 struct Picture {
-    Frame frame;          // cells of unknown content hold kUnknown
+    Frame frame;  // cells of unknown content hold kUnknown
     bool cursor_known = false;
-    int pen = -1;         // the colours in force on the terminal; -1 unknown
-    int rows = kRows;     // the terminal's size
+    int pen = -1;      // the colours in force on the terminal; -1 unknown
+    int rows = kRows;  // the terminal's size
     int columns = kColumns;
 
     static constexpr Cell kUnknown{0, 0x80};

@@ -18,8 +18,12 @@ using Colours = std::uint8_t;
 constexpr Colours MakeColours(int foreground, int background) {
     return static_cast<Colours>((foreground & 0x0F) | ((background & 0x07) << 4));
 }
-constexpr int ForegroundOf(Colours colours) { return colours & 0x0F; }
-constexpr int BackgroundOf(Colours colours) { return (colours >> 4) & 0x07; }
+constexpr int ForegroundOf(Colours colours) {
+    return colours & 0x0F;
+}
+constexpr int BackgroundOf(Colours colours) {
+    return (colours >> 4) & 0x07;
+}
 
 // The PC's own start-up colours: light grey on black.
 inline constexpr Colours kStartColours = MakeColours(7, 0);
@@ -31,7 +35,7 @@ struct Cell {
 };
 
 class Screen {
-public:
+  public:
     // 1-based positions, (1, 1) top left.
     const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
     int CursorColumn() const { return column_; }
@@ -53,7 +57,7 @@ public:
 
     friend bool operator==(const Screen&, const Screen&) = default;
 
-private:
+  private:
     static std::size_t Index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
     }

@@ -34,7 +34,9 @@ void Wake() {
     [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
 }
 
-void RestoreModes() { tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved); }
+void RestoreModes() {
+    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
+}
 
 void OnInterruptKey(int) {
     int saved_errno = errno;
@@ -159,8 +161,8 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
     int row = std::min(rows, kRows);
     int width = std::min(columns, kColumns);
     for (int i = 0; i < width && i < static_cast<int>(notice.size()); ++i) {
-        frame.At(i + 1, row) =
-            Cell{static_cast<std::uint8_t>(notice[static_cast<std::size_t>(i)]), MakeColours(15, 4)};
+        frame.At(i + 1, row) = Cell{static_cast<std::uint8_t>(notice[static_cast<std::size_t>(i)]),
+                                    MakeColours(15, 4)};
     }
 }
 
@@ -169,7 +171,8 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = std::string("no terminal to show the document on: /dev/tty: ") + std::strerror(errno);
+        error =
+            std::string("no terminal to show the document on: /dev/tty: ") + std::strerror(errno);
         return nullptr;
     }
     if (tcgetattr(fd, &g_signals.saved) != 0) {
@@ -305,9 +308,13 @@ bool TerminalDevice::WaitForInput(int timeout_ms) {
     return true;
 }
 
-bool TerminalDevice::BreakNoted() const { return g_signals.break_noted != 0; }
+bool TerminalDevice::BreakNoted() const {
+    return g_signals.break_noted != 0;
+}
 
-void TerminalDevice::ClearBreakNote() { g_signals.break_noted = 0; }
+void TerminalDevice::ClearBreakNote() {
+    g_signals.break_noted = 0;
+}
 
 void TerminalDevice::DiscardTypedKeys() {
     tcflush(fd_, TCIFLUSH);

@@ -13,7 +13,7 @@
 namespace console {
 
 class TerminalDevice : public Device {
-public:
+  public:
     // Takes over the controlling terminal; on failure returns nothing and
     // says why in `error`.
     static std::unique_ptr<TerminalDevice> Open(std::string& error);
@@ -31,7 +31,7 @@ public:
     void Pause(std::uint16_t milliseconds) override;
     void Release() override;
 
-private:
+  private:
     TerminalDevice(int fd, ColourMode mode);
     void ReadAvailable();
     void DecodeTyped(Keyboard& keyboard, bool complete);

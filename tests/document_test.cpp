@@ -29,6 +29,11 @@ struct LinesCase {
     std::vector<std::string> lines;  // the first page entries; the rest are empty
 };
 
+// Tests are named by their case.
+void PrintTo(const LinesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LineRules : public ::testing::TestWithParam<LinesCase> {};
 
 // Counts the document and loads its first page, as a run does.
@@ -56,10 +61,8 @@ const std::string k255(255, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Document, LineRules,
     ::testing::Values(
-        LinesCase{"Empty", "", 1, {}},
-        LinesCase{"CtrlZAlone", Z, 1, {}},
-        LinesCase{"TextOnly", T, 1, {T}},
-        LinesCase{"TextCrLf", T + CRLF, 1, {T}},
+        LinesCase{"Empty", "", 1, {}}, LinesCase{"CtrlZAlone", Z, 1, {}},
+        LinesCase{"TextOnly", T, 1, {T}}, LinesCase{"TextCrLf", T + CRLF, 1, {T}},
         LinesCase{"TextCrLfCtrlZ", T + CRLF + Z, 1, {T}},
         LinesCase{"TwoLines", T + CRLF + "two", 2, {T, "two"}},
         LinesCase{"EmptyLastLine", T + CRLF + CRLF, 2, {T, ""}},
@@ -71,9 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"NothingAfterCtrlZ", T + CRLF + Z + "more" + CRLF, 1, {T}},
         LinesCase{"CtrlZInsideLine3", "a\r\nb\r\nc3" + Z + "rest\r\nd\r\n", 3, {"a", "b", "c3"}},
         LinesCase{"LongLineKeeps255", k300 + CRLF + "second", 2, {k255, "second"}},
-        LinesCase{"LongLfOnlyDocument", std::string(200, 'a') + LF + std::string(200, 'b'), 1,
+        LinesCase{"LongLfOnlyDocument",
+                  std::string(200, 'a') + LF + std::string(200, 'b'),
+                  1,
                   {std::string(200, 'a') + LF + std::string(54, 'b')}},
-        LinesCase{"AllOtherBytesAreText", std::string("\0\t\x1b\x7f\xff", 5) + CRLF, 1,
+        LinesCase{"AllOtherBytesAreText",
+                  std::string("\0\t\x1b\x7f\xff", 5) + CRLF,
+                  1,
                   {std::string("\0\t\x1b\x7f\xff", 5)}}),
     [](const auto& test) { return test.param.name; });
 
@@ -108,9 +115,14 @@ struct PageCase {
     const char* name;
     int line_count;
     int top_line;
-    int first;  // number of the line in entry 1; 0 when it is empty
-    int filled; // how many entries hold lines
+    int first;   // number of the line in entry 1; 0 when it is empty
+    int filled;  // how many entries hold lines
 };
+
+// Tests are named by their case.
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PageLoading : public ::testing::TestWithParam<PageCase> {};
 

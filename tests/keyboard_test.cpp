@@ -19,6 +19,11 @@ struct DecodeCase {
     std::vector<Key> keys;
 };
 
+// Tests are named by their case.
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decoding, SequencesGiveTheirPcCodes) {
@@ -41,28 +46,29 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HomeEndAllForms",
                    "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
                    {kHome, kEnd, kHome, kEnd, kHome, kEnd, kHome, kEnd}},
-        DecodeCase{"PageKeysInsertDelete", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
-                   {kPgUp, kPgDn, kIns, kDel}},
-        DecodeCase{"ModifiedKeys", "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H",
-                   {kUp, kDown, kPgUp, kHome}},
+        DecodeCase{
+            "PageKeysInsertDelete", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {kPgUp, kPgDn, kIns, kDel}},
+        DecodeCase{
+            "ModifiedKeys", "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H", {kUp, kDown, kPgUp, kHome}},
         DecodeCase{"FunctionKeys",
                    "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
                    "\x1b[23~\x1b[24~",
-                   {SpecialKey(59), SpecialKey(60), SpecialKey(61), SpecialKey(62),
-                    SpecialKey(63), SpecialKey(64), SpecialKey(65), SpecialKey(66),
-                    SpecialKey(67), SpecialKey(68), SpecialKey(133), SpecialKey(134)}},
+                   {SpecialKey(59), SpecialKey(60), SpecialKey(61), SpecialKey(62), SpecialKey(63),
+                    SpecialKey(64), SpecialKey(65), SpecialKey(66), SpecialKey(67), SpecialKey(68),
+                    SpecialKey(133), SpecialKey(134)}},
         DecodeCase{"LinuxConsoleFunctionKeys", "\x1b[[A\x1b[[E", {SpecialKey(59), SpecialKey(63)}},
-        DecodeCase{"OrdinaryKeys", "Hq \r\t", {CharacterKey('H'), CharacterKey('q'),
-                                                CharacterKey(' '), CharacterKey(13),
-                                                CharacterKey(9)}},
+        DecodeCase{"OrdinaryKeys",
+                   "Hq \r\t",
+                   {CharacterKey('H'), CharacterKey('q'), CharacterKey(' '), CharacterKey(13),
+                    CharacterKey(9)}},
         DecodeCase{"BackspaceBothForms", "\x7f\b", {CharacterKey(8), CharacterKey(8)}},
         DecodeCase{"LoneEscape", "\x1b", {CharacterKey(27)}},
         DecodeCase{"EscapeThenEscape", "\x1b\x1b", {CharacterKey(27), CharacterKey(27)}},
-        DecodeCase{"Utf8ToCodePage437", "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
+        DecodeCase{"Utf8ToCodePage437",
+                   "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
                    {CharacterKey(130), CharacterKey(219), CharacterKey(205)}},
         DecodeCase{"Utf8WithoutCodePage437Glyph", "\xE2\x82\xAC", {}},
-        DecodeCase{"UnknownCsiConsumedWhole", "\x1b[99~\x1b[?1;2c\x1b[200~x",
-                   {CharacterKey('x')}},
+        DecodeCase{"UnknownCsiConsumedWhole", "\x1b[99~\x1b[?1;2c\x1b[200~x", {CharacterKey('x')}},
         DecodeCase{"AltKeyGivesNothing", "\x1bxy", {CharacterKey('y')}},
         DecodeCase{"BrokenSequenceDropsOnlyItself", "\x1b[1;\x1b[A", {kUp}},
         DecodeCase{"StrayContinuationBytes", "\x80\xBFz", {CharacterKey('z')}},

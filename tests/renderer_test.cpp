@@ -118,12 +118,11 @@ TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
     std::string hostile = "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x1b[6n\x1bP\x9b\x1b]52;c;eA==\x07";
     Frame frame;
     for (std::size_t i = 0; i < frame.cells.size(); ++i) {
-        frame.cells[i] = Cell{static_cast<std::uint8_t>(hostile[i % hostile.size()]),
-                              MakeColours(7, 0)};
+        frame.cells[i] =
+            Cell{static_cast<std::uint8_t>(hostile[i % hostile.size()]), MakeColours(7, 0)};
     }
     VtermScreen terminal;
-    console::Rendered rendered =
-        Render(Picture::Unknown(25, 80), Request(frame), GetParam());
+    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame), GetParam());
     EXPECT_EQ("", ForeignSequences(rendered.bytes));
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
@@ -148,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererThroughVterm,
 
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     Frame frame;
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame),
-                                     ColourMode::kTrueColour);
+    console::Rendered first =
+        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kTrueColour);
     console::Rendered second = Render(first.picture, Request(frame), ColourMode::kTrueColour);
     EXPECT_EQ("", second.bytes);
 }
@@ -158,8 +157,7 @@ TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
     Frame frame;
     frame.cursor_column = 1;
     frame.cursor_row = 24;
-    console::Rendered first =
-        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(62, 25) = Cell{'5', MakeColours(7, 0)};
     console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     // Down to row 25, over to column 62, the digit, back to (1, 24).
@@ -168,8 +166,7 @@ TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
 
 TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
     Frame frame;
-    console::Rendered first =
-        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(1, 1) = Cell{'a', MakeColours(14, 0)};  // yellow on black
     frame.At(2, 1) = Cell{'b', MakeColours(14, 1)};  // yellow on blue
     console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
@@ -182,9 +179,9 @@ TEST(Renderer, PaletteInEachMode) {
     EXPECT_EQ(3, console::AnsiOf(6));  // brown
     EXPECT_EQ(6, console::AnsiOf(3));  // cyan
     EXPECT_EQ(16, console::Xterm256Of(0));
-    EXPECT_EQ(19, console::Xterm256Of(1));   // #0000AA -> 0,0,175
-    EXPECT_EQ(231, console::Xterm256Of(15)); // white
-    EXPECT_EQ(240, console::Xterm256Of(8));  // #555555 -> grey 88
+    EXPECT_EQ(19, console::Xterm256Of(1));    // #0000AA -> 0,0,175
+    EXPECT_EQ(231, console::Xterm256Of(15));  // white
+    EXPECT_EQ(240, console::Xterm256Of(8));   // #555555 -> grey 88
     EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "truecolor"));
     EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
     EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
@@ -198,8 +195,7 @@ TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
     frame.At(80, 25) = Cell{'z', MakeColours(15, 1)};
     RenderRequest request = Request(frame);
     request.clear_outside = MakeColours(7, 1);
-    console::Rendered rendered =
-        Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
+    console::Rendered rendered = Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
     for (auto [column, row] : {std::pair{81, 1}, {100, 25}, {1, 26}, {100, 30}}) {
@@ -224,8 +220,8 @@ TEST(Renderer, SmallerTerminalGetsWhatFits) {
 
 TEST(Renderer, BellRingsOncePerFrame) {
     VtermScreen terminal;
-    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(Frame{}, true),
-                                        ColourMode::kAnsi16);
+    console::Rendered rendered =
+        Render(Picture::Unknown(25, 80), Request(Frame{}, true), ColourMode::kAnsi16);
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(1, terminal.bells);
 }

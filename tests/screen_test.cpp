@@ -17,6 +17,11 @@ struct CursorCase {
     int column, row;
 };
 
+// Tests are named by their case.
+void PrintTo(const CursorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CursorMoves : public ::testing::TestWithParam<CursorCase> {};
 
 TEST_P(CursorMoves, WriteRulesPlaceTheCursor) {
@@ -35,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"BackspaceStopsAtColumnOne", 1, 5, "\b\b", 1, 5},
                       CursorCase{"CarriageReturn", 10, 5, "\r", 1, 5},
                       CursorCase{"LineFeedKeepsColumn", 10, 5, "\n", 10, 6},
-                      CursorCase{"SeventyNineFillToColumnEighty", 1, 5, std::string(79, 'x'), 80, 5},
+                      CursorCase{"SeventyNineFillToColumnEighty", 1, 5, std::string(79, 'x'), 80,
+                                 5},
                       CursorCase{"EightyWrapToNextRow", 1, 5, std::string(80, 'x'), 1, 6},
                       CursorCase{"TabIsDrawn", 1, 5, "\t", 2, 5},
                       CursorCase{"Byte255IsDrawn", 1, 5, "\xFF", 2, 5},

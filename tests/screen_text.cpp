@@ -76,10 +76,18 @@ std::string ScreenText(const console::Frame& frame) {
     return text;
 }
 
-std::string CompareWithExpected(const std::string& actual, const std::string& name) {
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+std::string CompareWithExpected(const std::string& actual, const std::string& name, bool as_shown) {
     std::string path = std::string(SCREENS_DIR) + "/" + name + ".txt";
     const char* update = std::getenv("UPDATE_SCREENS");
-    if (update && std::string(update) == "1") {
+    if (update && std::string(update) == "1" && !as_shown) {
         std::ofstream(path) << actual;
         return {};
     }
@@ -89,15 +97,19 @@ std::string CompareWithExpected(const std::string& actual, const std::string& na
     }
     std::stringstream expected;
     expected << file.rdbuf();
-    std::vector<std::string> want = Lines(expected.str());
+    std::string wanted = expected.str();
+    if (as_shown) {
+        wanted = ReplaceAll(ReplaceAll(wanted, "\u2400", " "), "\u2423", " ");
+    }
+    std::vector<std::string> want = Lines(wanted);
     std::vector<std::string> got = Lines(actual);
     std::string report;
     for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
         std::string w = i < want.size() ? want[i] : "<none>";
         std::string g = i < got.size() ? got[i] : "<none>";
         if (w != g) {
-            report += "line " + std::to_string(i + 1) + "\n  expected: " + w + "\n  actual:   " + g +
-                      "\n";
+            report += "line " + std::to_string(i + 1) + "\n  expected: " + w +
+                      "\n  actual:   " + g + "\n";
         }
     }
     return report.empty() ? report : name + " differs:\n" + report;

@@ -18,7 +18,10 @@ inline std::string ScreenText(const console::Screen& screen) {
 // Compares with tests/screens/<name>.txt; with UPDATE_SCREENS=1 in the
 // environment the file is written instead (to be read over before use).
 // Returns a description of the differences, empty when there are none.
-std::string CompareWithExpected(const std::string& actual, const std::string& name);
+// With `as_shown`, the marks for bytes 0 and 255 in the expected screen
+// count as blanks, as a terminal shows them.
+std::string CompareWithExpected(const std::string& actual, const std::string& name,
+                                bool as_shown = false);
 
 // The glyph rows only, for messages and checks of text.
 std::string RowText(const console::Frame& frame, int row);
@@ -31,7 +34,13 @@ std::string RowBytes(const console::Screen& screen, int row);
 
 }  // namespace testing_support
 
+// Fails the test with the rows that differ from the expected screen, as a
+// terminal emulator shows it.
+#define EXPECT_TERMINAL_SCREEN(vterm, name)               \
+    EXPECT_EQ("", ::testing_support::CompareWithExpected( \
+                      ::testing_support::ScreenText((vterm).Read()), (name), true))
+
 // Fails the test with the rows that differ from the expected screen.
-#define EXPECT_SCREEN(screen, name)                                                   \
-    EXPECT_EQ("", ::testing_support::CompareWithExpected(                             \
-                      ::testing_support::ScreenText(screen), (name)))
+#define EXPECT_SCREEN(screen, name) \
+    EXPECT_EQ(                      \
+        "", ::testing_support::CompareWithExpected(::testing_support::ScreenText(screen), (name)))

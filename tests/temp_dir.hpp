@@ -10,7 +10,7 @@ namespace testing_support {
 inline const std::string kDocumentFileName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0";
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,7 +21,7 @@ public:
     // Writes the document under its name (or another one).
     void WriteDocument(const std::string& bytes, const std::string& name = kDocumentFileName) const;
 
-private:
+  private:
     std::string path_;
 };
 

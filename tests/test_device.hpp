@@ -14,7 +14,7 @@ namespace testing_support {
 struct ScriptEnded {};
 
 class TestDevice : public console::Device {
-public:
+  public:
     // Keys that have all been typed by the time of the next wait for a key.
     void Type(std::vector<console::Key> keys) { script_.push_back({std::move(keys), false}); }
     // The interrupt key, pressed at the next wait for a key.
@@ -41,7 +41,7 @@ public:
     std::vector<console::Colours> clears;
     bool released = false;
 
-private:
+  private:
     struct Batch {
         std::vector<console::Key> keys;
         bool interrupt;

@@ -34,7 +34,8 @@ struct ViewerRun {
     bool ended = false;
     viewer::RunResult result{-1, {}};
 
-    explicit ViewerRun(const std::string& document, const std::vector<std::vector<Key>>& batches = {}) {
+    explicit ViewerRun(const std::string& document,
+                       const std::vector<std::vector<Key>>& batches = {}) {
         dir.WriteDocument(document);
         Start(batches);
     }
@@ -43,7 +44,7 @@ struct ViewerRun {
     // The screen while the program waits for the key after the last batch.
     const Screen& Waiting() const { return device.waits.back(); }
 
-private:
+  private:
     void Start(const std::vector<std::vector<Key>>& batches) {
         for (const auto& batch : batches) {
             device.Type(batch);
@@ -84,7 +85,8 @@ TEST(ProgramFlow, AnyCountOver1000IsRefused) {
         ViewerRun run(document);
         ASSERT_TRUE(run.ended) << lines;
         EXPECT_EQ(2, run.result.status) << lines;
-        EXPECT_NE(std::string::npos, testing_support::RowBytes(run.device.last_shown, 1).find("LiMiT"))
+        EXPECT_NE(std::string::npos,
+                  testing_support::RowBytes(run.device.last_shown, 1).find("LiMiT"))
             << lines;
     }
 }
@@ -127,9 +129,9 @@ TEST(ViewerScreen, LineContentShowsGlyphsAndActsOnBellBackspaceAndLineFeed) {
 
 // What the viewer shows, read off its screen.
 struct View {
-    int top;      // the number of the line on the first text row
-    int bottom;   // the first number of the status bar
-    int count;    // the second number
+    int top;     // the number of the line on the first text row
+    int bottom;  // the first number of the status bar
+    int count;   // the second number
     std::string state;
     friend bool operator==(const View&, const View&) = default;
     friend std::ostream& operator<<(std::ostream& out, const View& v) {
@@ -167,6 +169,11 @@ struct NavigationCase {
     View view;
 };
 
+// Tests are named by their case.
+void PrintTo(const NavigationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Navigation : public ::testing::TestWithParam<NavigationCase> {};
 
 TEST_P(Navigation, KeysMoveThePage) {
@@ -188,23 +195,30 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"Down", 1000, {{kDown}}, {2, 22, 1000, "Between"}},
         NavigationCase{"DownUp", 1000, {{kDown}, {kUp}}, {1, 21, 1000, "AtTop"}},
         NavigationCase{"UpOnFirstPage", 1000, {{kUp}}, {1, 21, 1000, "AtTop"}},
-        NavigationCase{"PageDownBottomLineBecomesTop", 1000, {{kPageDown}}, {21, 41, 1000, "Between"}},
+        NavigationCase{
+            "PageDownBottomLineBecomesTop", 1000, {{kPageDown}}, {21, 41, 1000, "Between"}},
         NavigationCase{"PageDownPageUp", 1000, {{kPageDown}, {kPageUp}}, {1, 21, 1000, "AtTop"}},
-        NavigationCase{"PageUpFromLine6EndsOnLine1", 1000,
+        NavigationCase{"PageUpFromLine6EndsOnLine1",
+                       1000,
                        {{kDown}, {kDown}, {kDown}, {kDown}, {kDown}, {kPageUp}},
                        {1, 21, 1000, "AtTop"}},
         NavigationCase{"End", 1000, {{kEnd}}, {980, 1000, 1000, "AtEnd"}},
         NavigationCase{"DownOnLastPage", 1000, {{kEnd}, {kDown}}, {980, 1000, 1000, "AtEnd"}},
         NavigationCase{"UpFromLastPage", 1000, {{kEnd}, {kUp}}, {979, 999, 1000, "Between"}},
-        NavigationCase{"PageUpFromLastPage", 1000, {{kEnd}, {kPageUp}}, {960, 980, 1000, "Between"}},
-        NavigationCase{"PageDownClampedToLastPage", 1000, {{kEnd}, {kPageUp}, {kDown}, {kPageDown}},
+        NavigationCase{
+            "PageUpFromLastPage", 1000, {{kEnd}, {kPageUp}}, {960, 980, 1000, "Between"}},
+        NavigationCase{"PageDownClampedToLastPage",
+                       1000,
+                       {{kEnd}, {kPageUp}, {kDown}, {kPageDown}},
                        {980, 1000, 1000, "AtEnd"}},
         NavigationCase{"DownToLastPageShowsAtEnd", 22, {{kDown}}, {2, 22, 22, "AtEnd"}},
         NavigationCase{"Home", 1000, {{kPageDown}, {kPageDown}, {kHome}}, {1, 21, 1000, "AtTop"}},
-        NavigationCase{"LettersActAsKeys", 1000, {{Q}, {Q}, {P}, {H}, {I}}, {21, 41, 1000, "Between"}},
+        NavigationCase{
+            "LettersActAsKeys", 1000, {{Q}, {Q}, {P}, {H}, {I}}, {21, 41, 1000, "Between"}},
         NavigationCase{"LetterOIsEnd", 1000, {{O}}, {980, 1000, 1000, "AtEnd"}},
         NavigationCase{"LetterGIsHome", 1000, {{O}, {G}}, {1, 21, 1000, "AtTop"}},
-        NavigationCase{"KeysThatChangeNothing", 1000,
+        NavigationCase{"KeysThatChangeNothing",
+                       1000,
                        {{kDown},
                         {CharacterKey('h')},
                         {CharacterKey(13)},
@@ -215,12 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                         {SpecialKey(83)},
                         {SpecialKey(59)}},
                        {2, 22, 1000, "Between"}},
-        NavigationCase{"TypedAheadKeysCollapseIntoTheLast", 1000, {{kDown, kDown, kDown}},
+        NavigationCase{"TypedAheadKeysCollapseIntoTheLast",
+                       1000,
+                       {{kDown, kDown, kDown}},
                        {2, 22, 1000, "Between"}},
-        NavigationCase{"OnlyTheLastTypedAheadKeyActs", 1000, {{kEscape, kEnd, kDown}},
+        NavigationCase{"OnlyTheLastTypedAheadKeyActs",
+                       1000,
+                       {{kEscape, kEnd, kDown}},
                        {2, 22, 1000, "Between"}},
-        NavigationCase{"KeysOneTurnEach", 1000, {{kDown}, {kDown}, {kDown}}, {4, 24, 1000, "Between"}},
-        NavigationCase{"FiveLinesAlwaysAtEnd", 5, {{kDown}, {kPageDown}, {kEnd}}, {1, 5, 5, "AtEnd"}},
+        NavigationCase{
+            "KeysOneTurnEach", 1000, {{kDown}, {kDown}, {kDown}}, {4, 24, 1000, "Between"}},
+        NavigationCase{
+            "FiveLinesAlwaysAtEnd", 5, {{kDown}, {kPageDown}, {kEnd}}, {1, 5, 5, "AtEnd"}},
         NavigationCase{"TwentyOneLinesAtEnd", 21, {{kHome}}, {1, 21, 21, "AtEnd"}},
         NavigationCase{"TwentyTwoLinesHome", 22, {{kEnd}, {kHome}}, {1, 21, 22, "AtTop"}}),
     [](const auto& test) { return test.param.name; });

@@ -72,7 +72,9 @@ VtermScreen::VtermScreen(int rows, int columns)
     requests.clear();  // the reset itself sets the defaults
 }
 
-VtermScreen::~VtermScreen() { vterm_free(vt_); }
+VtermScreen::~VtermScreen() {
+    vterm_free(vt_);
+}
 
 void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -97,8 +99,8 @@ console::Frame VtermScreen::Read() const {
             vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
             char32_t c = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
             std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
-            frame.At(column, row) = console::Cell{byte ? *byte : std::uint8_t{'?'},
-                                                  ColoursAt(column, row)};
+            frame.At(column, row) =
+                console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursAt(column, row)};
         }
     }
     VTermPos cursor{};

@@ -15,7 +15,7 @@ struct VTermScreen;
 namespace testing_support {
 
 class VtermScreen {
-public:
+  public:
     explicit VtermScreen(int rows = console::kRows, int columns = console::kColumns);
     ~VtermScreen();
     VtermScreen(const VtermScreen&) = delete;
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> requests;
     std::string answers;
 
-private:
+  private:
     VTerm* vt_;
     VTermScreen* screen_;
     int rows_;

@@ -29,8 +29,8 @@ const std::vector<std::string> kDiskNames = {
 
 // Where the next CR or Ctrl-Z stands in the bytes, or their size.
 std::size_t FindStop(std::string_view bytes) {
-    auto stop = std::find_if(bytes.begin(), bytes.end(),
-                             [](char c) { return c == kCr || c == kCtrlZ; });
+    auto stop =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == kCr || c == kCtrlZ; });
     return static_cast<std::size_t>(stop - bytes.begin());
 }
 
@@ -102,7 +102,7 @@ void DocumentFile::Bind() {
 
 bool DocumentFile::FindPresent() {
     for (const std::string& name : names_) {
-        std::string path = directory_ + "/" + name;
+        std::string path = directory_ == "." ? name : directory_ + "/" + name;
         struct stat status {};
         if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             path_ = path;
@@ -162,11 +162,17 @@ int DocumentFile::Peek() {
     return static_cast<unsigned char>(buffer_[position_]);
 }
 
-void BindDocument(DocumentFile& document) { document.Bind(); }
+void BindDocument(DocumentFile& document) {
+    document.Bind();
+}
 
-bool DocumentPresent(DocumentFile& document) { return document.FindPresent(); }
+bool DocumentPresent(DocumentFile& document) {
+    return document.FindPresent();
+}
 
-void OpenDocument(DocumentFile& document) { document.Open(); }
+void OpenDocument(DocumentFile& document) {
+    document.Open();
+}
 
 std::string ReadDocumentLine(DocumentFile& document) {
     std::string text;

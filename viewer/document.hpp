@@ -23,7 +23,7 @@ using PageText = std::array<std::string, kPageLines>;
 // The one document file object of a run: its bound name, whether it is
 // open, and a read buffer that gives one byte of look-ahead.
 class DocumentFile {
-public:
+  public:
     // The document is looked for in `directory`: the current one in a run.
     explicit DocumentFile(std::string directory = ".") : directory_(std::move(directory)) {}
     ~DocumentFile();
@@ -42,7 +42,7 @@ public:
     int Peek();
     void CountLineRead() { ++lines_read_; }
 
-private:
+  private:
     std::string directory_;
     std::vector<std::string> names_;
     std::string path_;

@@ -9,7 +9,9 @@ namespace {
 constexpr std::uint8_t kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81;
 constexpr std::uint8_t kEscape = 27, kHome = 71, kEnd = 79;
 
-std::int16_t Short(int value) { return static_cast<std::int16_t>(value); }
+std::int16_t Short(int value) {
+    return static_cast<std::int16_t>(value);
+}
 
 // Brings TopLine back inside the document and shows where the page stands.
 void ClampTopLine(ViewerState& state) {

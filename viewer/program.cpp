@@ -75,8 +75,9 @@ constexpr std::string_view kLimitHint = "PROGRAM.EXE <fileunder1000lines> ";
 }  // namespace
 
 int ErrorNumberOf(int system_error) {
-    auto found = std::find_if(kErrorNumbers.begin(), kErrorNumbers.end(),
-                              [&](const ErrorMapping& m) { return m.system_error == system_error; });
+    auto found =
+        std::find_if(kErrorNumbers.begin(), kErrorNumbers.end(),
+                     [&](const ErrorMapping& m) { return m.system_error == system_error; });
     return found == kErrorNumbers.end() ? kGeneralFailure : found->error_number;
 }
 
@@ -88,7 +89,9 @@ std::string RuntimeErrorReport(int error_number, FailedOperation operation, int 
     return report.data();
 }
 
-void EndProgram(int status) { throw console::ProgramEnd{status, {}}; }
+void EndProgram(int status) {
+    throw console::ProgramEnd{status, {}};
+}
 
 void EndWithRuntimeError(int error_number, FailedOperation operation, int lines_read) {
     throw console::ProgramEnd{error_number,

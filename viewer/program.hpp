@@ -33,8 +33,7 @@ int ErrorNumberOf(int system_error);
 std::string RuntimeErrorReport(int error_number, FailedOperation operation, int lines_read);
 
 [[noreturn]] void EndProgram(int status);
-[[noreturn]] void EndWithRuntimeError(int error_number, FailedOperation operation,
-                                      int lines_read);
+[[noreturn]] void EndWithRuntimeError(int error_number, FailedOperation operation, int lines_read);
 [[noreturn]] void ShowRefusal(console::Console& console, std::string_view banner,
                               std::string_view message, std::string_view hint);
 

@@ -8,9 +8,9 @@ namespace {
 using console::Console;
 using console::SetColors;
 
-constexpr char kLine = '\xC4';  // ─
-constexpr char kUpArrow = 30;   // ▲
-constexpr char kDownArrow = 31; // ▼
+constexpr char kLine = '\xC4';   // ─
+constexpr char kUpArrow = 30;    // ▲
+constexpr char kDownArrow = 31;  // ▼
 constexpr int kArrowColumn = 41;
 
 const std::string kTitle =

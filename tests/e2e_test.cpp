@@ -1,0 +1,348 @@
+// The real program in a pseudo-terminal, read through libvterm.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "pty_session.hpp"
+#include "screen_text.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+using testing_support::PtySession;
+using testing_support::SameModes;
+using testing_support::TempDir;
+
+const std::string kBinary = DOCVIEW_BINARY;
+const std::string kStrace = STRACE_BINARY;
+const std::string kDocument = testing_support::kDocumentFileName;
+
+const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPageDown = "\x1b[6~", kEnd = "\x1b[F",
+                  kEscape = "\x1b", kInterrupt = "\x03", kSuspend = "\x1a";
+
+PtySession::Options OptionsFor(const TempDir& dir, std::vector<std::string> prefix = {}) {
+    PtySession::Options options;
+    options.argv = std::move(prefix);
+    options.argv.push_back(kBinary);
+    options.directory = dir.Path();
+    return options;
+}
+
+// The strace command that makes one system call on the document fail.
+std::vector<std::string> Inject(const std::string& call, const std::string& error) {
+    return {kStrace,
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + call,
+            "-e",
+            "inject=" + call + ":error=" + error,
+            "-P",
+            kDocument};
+}
+
+std::string Row(PtySession& session, int row) {
+    return session.Terminal().RowText(row);
+}
+
+// The code page 437 bytes of a row as the terminal shows it.
+std::string RowBytes(PtySession& session, int row) {
+    console::Frame frame = session.Terminal().Read();
+    std::string bytes;
+    for (int column = 1; column <= console::kColumns; ++column) {
+        bytes += static_cast<char>(frame.At(column, row).character);
+    }
+    return bytes;
+}
+
+// The viewer's screen is complete and waits for a key.
+bool ViewerWaiting(PtySession& session, const std::string& status) {
+    return session.WaitFor([&] {
+        console::Frame frame = session.Terminal().Read();
+        return frame.cursor_column == 1 && frame.cursor_row == 24 &&
+               Row(session, 25).find(status) != std::string::npos;
+    });
+}
+
+TEST(EndToEnd, MissingDocumentIsRefused) {
+    TempDir dir;
+    PtySession session(OptionsFor(dir));
+    EXPECT_EQ(2, session.WaitExit());
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+TEST(EndToEnd, LongDocumentsAreRefused) {
+    for (int lines : {1001, 40000}) {
+        TempDir dir;
+        dir.WriteDocument(testing_support::NumberedLines(lines));
+        PtySession session(OptionsFor(dir));
+        EXPECT_EQ(2, session.WaitExit()) << lines;
+        EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_limit");
+    }
+}
+
+struct ColourCase {
+    const char* name;
+    std::vector<std::string> env;
+};
+
+// Tests are named by their case.
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Viewing : public ::testing::TestWithParam<ColourCase> {};
+
+// The whole road: first screen, paging, the last page, Escape and the banner.
+TEST_P(Viewing, PagesAndClosesInEveryColourMode) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = GetParam().env;
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    session.Send(kPageDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0041] oF [1000]"));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_between");
+    session.Send(kEnd);
+    ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_end");
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "closing_banner");
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_TRUE(session.Terminal().requests.empty());
+    EXPECT_EQ("", session.Terminal().answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Viewing,
+    ::testing::Values(ColourCase{"TrueColour", {"TERM=xterm-256color", "COLORTERM=truecolor"}},
+                      ColourCase{"Xterm256", {"TERM=xterm-256color"}},
+                      ColourCase{"Ansi16", {"TERM=xterm"}}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(EndToEnd, KeysInTheirTerminalForms) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(100));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0100]"));
+    struct Step {
+        std::string keys;
+        std::string status;
+    };
+    for (const Step& step :
+         {Step{"\x1bOB", "[0022]"}, Step{"\x1b[1;5B", "[0023]"}, Step{"P", "[0024]"},
+          Step{"\x1b[5~", "[0021]"}, Step{"\x1bOF", "[0100]"}, Step{"\x1b[1~", "[0021]"},
+          Step{"Q", "[0041]"}, Step{"x", "[0041]"},
+          // typed ahead in one go: only the last key acts
+          Step{kDown + kDown + kDown, "[0042]"}}) {
+        session.Send(step.keys);
+        EXPECT_TRUE(ViewerWaiting(session, step.status + " oF [0100]")) << step.status;
+    }
+}
+
+TEST(EndToEnd, FoundButUnreadableDocumentEndsWithTheReportOnRow1) {
+    TempDir dir;
+    dir.WriteDocument("text\r\n");
+    PtySession session(OptionsFor(dir, Inject("openat", "EACCES")));
+    EXPECT_EQ(5, session.WaitExit());
+    EXPECT_EQ(0u, Row(session, 1).find("Runtime error 005 at 0001:0000."));
+    for (int row = 2; row <= 25; ++row) {
+        EXPECT_EQ(std::string(80, ' '), Row(session, row)) << row;
+    }
+}
+
+TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(10));
+    PtySession session(OptionsFor(dir, Inject("read", "EIO")));
+    EXPECT_EQ(154, session.WaitExit());
+    EXPECT_EQ(0u, Row(session, 1).find(" \u25A0 Reading File Length...."));
+    EXPECT_EQ(0u, Row(session, 2).find("Runtime error 154 at 0002:0000."));
+    EXPECT_EQ(std::string::npos, session.Output().find("Done!!"));
+}
+
+TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
+    for (bool redirected : {false, true}) {
+        TempDir dir;
+        dir.WriteDocument(testing_support::NumberedLines(50));
+        PtySession::Options options = OptionsFor(dir);
+        std::string out = dir.PathOf("stdout.txt");
+        if (redirected) {
+            options.stdout_file = out;
+        }
+        PtySession session(options);
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+        std::string separator = Row(session, 24);
+        std::filesystem::remove(dir.PathOf(kDocument));
+        session.Send(kDown);
+        EXPECT_EQ(2, session.WaitExit()) << redirected;
+        const std::string report = "Runtime error 002 at 0001:0000.";
+        if (redirected) {
+            std::ifstream file(out, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(report + "\r\n", text.str());
+            EXPECT_EQ(separator, Row(session, 24));
+        } else {
+            // The report starts where the last output (the end mark in
+            // columns 3 to 7) left the cursor.
+            EXPECT_EQ(report, RowBytes(session, 24).substr(7, report.size()));
+        }
+        EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    }
+}
+
+TEST(EndToEnd, InterruptKeyShowsCaretCAndEndsWith255) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Send(kInterrupt);
+    EXPECT_EQ(255, session.WaitExit());
+    EXPECT_EQ(0u, Row(session, 24).find("^C"));
+    console::Frame frame = session.Terminal().Read();
+    EXPECT_EQ(1, frame.cursor_column);
+    EXPECT_EQ(25, frame.cursor_row);
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    int status;
+};
+
+// Tests are named by their case.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EndingSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndingSignals, TerminalModesAreHandedBack) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Settle(50);
+    std::size_t shown = session.Output().size();
+    session.Signal(GetParam().sig);
+    EXPECT_EQ(GetParam().status, session.WaitExit());
+    EXPECT_EQ(shown, session.Output().size()) << "nothing is written on the way out";
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndingSignals,
+                         ::testing::Values(SignalCase{"Term", SIGTERM, 255},
+                                           SignalCase{"Hangup", SIGHUP, 255},
+                                           SignalCase{"Quit", SIGQUIT, 255},
+                                           SignalCase{"Crash", SIGSEGV, 128 + SIGSEGV}),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kSuspend);
+    ASSERT_TRUE(session.WaitStopped());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    session.Terminal().Feed("\x1b[H\x1b[2Jshell output");
+    session.Resume();
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(100);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    EXPECT_FALSE(SameModes(session.ModesBefore(), session.Modes())) << "raw again";
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsBigEnough) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.rows = 24;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForText("docview needs 80x25"));
+    EXPECT_NE(std::string::npos, session.Output().find("\x1b[8;25;80t"));
+    EXPECT_NE(std::string::npos, Row(session, 24).find("Terminal is 80x24"));
+    session.Resize(25, 80);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(100);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+}
+
+TEST(EndToEnd, LargeTerminalShowsTheScreenTopLeftAndClearsTheRest) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.rows = 30;
+    options.columns = 100;
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(100);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    for (auto [column, row] : {std::pair{81, 1}, {100, 25}, {1, 26}, {100, 30}}) {
+        EXPECT_EQ(console::MakeColours(7, 0), session.Terminal().ColoursAt(column, row))
+            << column << "," << row;
+    }
+}
+
+long CpuNanoseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    long on_cpu = -1;
+    stat >> on_cpu;
+    return on_cpu;
+}
+
+TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
+    TempDir dir;
+    dir.WriteDocument(testing_support::NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [1000]"));
+    long before = CpuNanoseconds(session.Pid());
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long used = CpuNanoseconds(session.Pid()) - before;
+    EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
+}
+
+TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
+    int errors[2];
+    ASSERT_EQ(0, pipe(errors));
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();  // no controlling terminal
+        dup2(errors[1], 2);
+        execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) {
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(errors[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_NE(std::string::npos, message.find("terminal")) << message;
+    EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
+}
+
+}  // namespace

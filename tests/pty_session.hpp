@@ -1,0 +1,79 @@
+// Runs a program in a pseudo-terminal the way a shell does (its own
+// process group in the foreground of a new session) and reads what it
+// shows through libvterm.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vterm_screen.hpp"
+
+namespace testing_support {
+
+class PtySession {
+  public:
+    struct Options {
+        std::vector<std::string> argv;
+        std::string directory = ".";
+        std::vector<std::string> env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin"};
+        int rows = 25;
+        int columns = 80;
+        std::string stdout_file;  // when set, standard output goes there
+    };
+
+    explicit PtySession(const Options& options);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void Send(std::string_view bytes);
+    // Reads the program's output until `done` holds; false on time-out.
+    bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000);
+    bool WaitForText(const std::string& text, int timeout_ms = 10000);
+    // Reads until nothing has come for `quiet_ms`.
+    void Settle(int quiet_ms = 150);
+    // The exit status, or 128 + the signal that ended it; -1 on time-out.
+    int WaitExit(int timeout_ms = 10000);
+    bool WaitStopped(int timeout_ms = 5000);
+    // Puts the stopped program back in the foreground and continues it.
+    void Resume();
+    void Signal(int sig);
+    void Resize(int rows, int columns);
+
+    // The terminal's modes now, and as they were before the program ran.
+    termios Modes() const;
+    const termios& ModesBefore() const { return before_; }
+    VtermScreen& Terminal() { return *terminal_; }
+    const std::string& Output() const { return output_; }
+    pid_t Pid() const { return pid_; }
+    bool Exited() const { return exited_; }
+
+  private:
+    void Pump(int timeout_ms);
+    void ReadReports();
+
+    int master_ = -1;
+    int slave_ = -1;
+    int reports_ = -1;
+    int commands_ = -1;
+    pid_t shell_ = -1;
+    pid_t pid_ = -1;
+    bool stopped_ = false;
+    bool exited_ = false;
+    int status_ = -1;
+    termios before_{};
+    std::string output_;
+    std::unique_ptr<VtermScreen> terminal_;
+};
+
+// True when the two sets of modes are the same in every flag and control
+// character that matters to a shell.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace testing_support
