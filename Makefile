@@ -8,7 +8,7 @@ DEMO_DIR   := $(BUILD)/demo
 DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
-.PHONY: all setup build asan test demo install clean format
+.PHONY: all setup build asan test demo install clean format lint
 
 all: build
 
@@ -39,6 +39,11 @@ install: build
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp
+
+lint: build
+	clang-tidy -p $(BUILD) --quiet console/*.cpp viewer/*.cpp sample/*.cpp
+	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
+	    --inline-suppr --std=c++20 --language=c++ -I . console viewer sample
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,5 +1,6 @@
 #include "console/keyboard.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -48,12 +49,9 @@ constexpr std::array<TildeKey, 20> kTildeKeys = {{
 constexpr std::string_view kLinuxFunctionFinals = "ABCDE";
 
 std::optional<std::uint8_t> FinalScan(char final) {
-    for (const FinalKey& k : kFinalKeys) {
-        if (k.final == final) {
-            return k.scan;
-        }
-    }
-    return std::nullopt;
+    const auto* found = std::find_if(kFinalKeys.begin(), kFinalKeys.end(),
+                                     [&](const FinalKey& k) { return k.final == final; });
+    return found == kFinalKeys.end() ? std::nullopt : std::optional(found->scan);
 }
 
 std::optional<std::uint8_t> TildeScan(std::string_view parameters) {
@@ -63,12 +61,9 @@ std::optional<std::uint8_t> TildeScan(std::string_view parameters) {
     if (error != std::errc{} || end != first.data() + first.size()) {
         return std::nullopt;
     }
-    for (const TildeKey& k : kTildeKeys) {
-        if (k.number == number) {
-            return k.scan;
-        }
-    }
-    return std::nullopt;
+    const auto* found = std::find_if(kTildeKeys.begin(), kTildeKeys.end(),
+                                     [&](const TildeKey& k) { return k.number == number; });
+    return found == kTildeKeys.end() ? std::nullopt : std::optional(found->scan);
 }
 
 // One step of decoding at the start of `in`.

@@ -30,7 +30,7 @@ int AnsiOf(int colour);
 
 // What the renderer is to show: the screen's cells and cursor.
 struct Frame {
-    std::array<Cell, kColumns * kRows> cells{};
+    std::array<Cell, kCells> cells{};
     int cursor_column = 1;
     int cursor_row = 1;
 
@@ -38,7 +38,7 @@ struct Frame {
     Cell& At(int column, int row) { return cells[Index(column, row)]; }
     const Cell& At(int column, int row) const { return cells[Index(column, row)]; }
     static std::size_t Index(int column, int row) {
-        return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+        return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
     }
 };
 

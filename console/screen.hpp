@@ -11,6 +11,7 @@ namespace console {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
+inline constexpr std::size_t kCells = std::size_t{kColumns} * kRows;
 
 // A colour pair as one byte: foreground in bits 0-3, background in bits 4-6.
 using Colours = std::uint8_t;
@@ -59,12 +60,12 @@ class Screen {
 
   private:
     static std::size_t Index(int column, int row) {
-        return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+        return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
     }
     void LineFeed();
     void ScrollUp();
 
-    std::array<Cell, kColumns * kRows> cells_{};
+    std::array<Cell, kCells> cells_{};
     int column_ = 1;
     int row_ = 1;
     Colours colours_ = kStartColours;

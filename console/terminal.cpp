@@ -84,7 +84,8 @@ void OnStop(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    raise(SIGTSTP);  // stops here until continued
+    // cppcheck-suppress unreachableCode
     Install(SIGTSTP, OnStop);
     tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.raw);
     g_signals.repaint = 1;
@@ -204,7 +205,7 @@ TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
 }
 
 TerminalDevice::~TerminalDevice() {
-    Release();
+    HandBack();
     close(fd_);
 }
 
@@ -236,7 +237,7 @@ void TerminalDevice::TakeSignalNotes() {
     }
 }
 
-void TerminalDevice::Send(const std::string& bytes) {
+void TerminalDevice::Send(const std::string& bytes) const {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
@@ -332,6 +333,10 @@ void TerminalDevice::Pause(std::uint16_t milliseconds) {
 }
 
 void TerminalDevice::Release() {
+    HandBack();
+}
+
+void TerminalDevice::HandBack() {
     if (released_) {
         return;
     }

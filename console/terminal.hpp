@@ -39,7 +39,8 @@ class TerminalDevice : public Device {
     bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
     void Paint(bool awaiting_key);
-    void Send(const std::string& bytes);
+    void Send(const std::string& bytes) const;
+    void HandBack();
 
     int fd_;
     ColourMode mode_;

@@ -25,8 +25,8 @@ std::string WindowText(const std::string& text, int i) {
 }  // namespace
 
 void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t row,
-                 std::uint16_t pause, std::string text, std::uint8_t edge, std::uint8_t inner1,
-                 std::uint8_t inner2, std::uint8_t inner3, std::uint8_t inner4,
+                 std::uint16_t pause, const std::string& text, std::uint8_t edge,
+                 std::uint8_t inner1, std::uint8_t inner2, std::uint8_t inner3, std::uint8_t inner4,
                  std::uint8_t inner5) {
     const std::array<std::uint8_t, kWindow> colours = {
         edge, inner1, inner2, inner3, inner4, inner5, inner5, inner4, inner3, inner2, inner1, edge};

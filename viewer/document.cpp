@@ -16,7 +16,7 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 
 // The name on disk: first with its last three bytes as their glyphs in

@@ -16,7 +16,7 @@ using console::Console;
 // what DOS knew, 150 plus a critical-error code for a failing device.
 struct ErrorMapping {
     int system_error;
-    int error_number;
+    int error_number;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::array<ErrorMapping, 14> kErrorNumbers = {{
     {ENOENT, 2},
