@@ -25,6 +25,27 @@ void OnOutput(const char* bytes, size_t length, void* user) {
     static_cast<VtermScreen*>(user)->answers.append(bytes, length);
 }
 
+int OnUnknownControl(unsigned char control, void* user) {
+    static_cast<VtermScreen*>(user)->requests.push_back("control " + std::to_string(control));
+    return 1;
+}
+
+int OnUnknownCsi(const char*, const long[], int, const char*, char command, void* user) {
+    static_cast<VtermScreen*>(user)->requests.push_back(std::string("CSI ") + command);
+    return 1;
+}
+
+int OnUnknownString(const char* command, size_t length, void* user) {
+    static_cast<VtermScreen*>(user)->requests.push_back("string " + std::string(command, length));
+    return 1;
+}
+
+// Whatever libvterm does not handle itself, an OSC 52 clipboard request
+// among them, ends up here.
+const VTermParserCallbacks kUnrecognised = {
+    nullptr, OnUnknownControl, nullptr, OnUnknownCsi, OnUnknownString, OnUnknownString, nullptr,
+};
+
 const VTermScreenCallbacks kCallbacks = {
     nullptr, nullptr, nullptr, OnProperty, OnBell, nullptr, nullptr, nullptr,
 };
@@ -68,6 +89,7 @@ VtermScreen::VtermScreen(int rows, int columns)
     vterm_output_set_callback(vt_, OnOutput, this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_set_unrecognised_fallbacks(screen_, &kUnrecognised, this);
     vterm_screen_reset(screen_, 1);
     requests.clear();  // the reset itself sets the defaults
 }
