@@ -1,6 +1,7 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "console/cp437.hpp"
@@ -152,6 +153,7 @@ class Painter {
         if (picture_.columns <= kColumns && picture_.rows <= kRows) {
             return;
         }
+        picture_.outside = colours;
         SetPen(colours);
         if (picture_.columns > kColumns) {
             for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
@@ -166,6 +168,47 @@ class Painter {
     }
 
     void Bell() { out_ += '\a'; }
+
+    // Scrolls rows top to bottom by `by` rows (up when positive) inside a
+    // scroll region; the rows that come in are blank and of unknown colour.
+    void Scroll(int top, int bottom, int by) {
+        out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+        out_ += Csi(std::abs(by), by > 0 ? 'S' : 'T');
+        out_ += "\x1b[r";
+        picture_.cursor_known = false;  // setting the region sent the cursor home
+        Frame& frame = picture_.frame;
+        auto row_start = [&](int row) { return frame.cells.begin() + (row - 1) * kColumns; };
+        if (by > 0) {
+            std::copy(row_start(top + by), row_start(bottom + 1), row_start(top));
+        } else {
+            std::copy_backward(row_start(top), row_start(bottom + 1 + by), row_start(bottom + 1));
+        }
+        int first_new = by > 0 ? bottom - by + 1 : top;
+        int last_new = by > 0 ? bottom : top - by - 1;
+        std::fill(row_start(first_new), row_start(last_new + 1), Picture::kUnknown);
+        if (picture_.columns > kColumns && picture_.outside) {
+            for (int row = first_new; row <= last_new; ++row) {
+                MoveTo(kColumns + 1, row);
+                SetPen(*picture_.outside);
+                out_ += "\x1b[K";
+            }
+        }
+    }
+
+    // Erases from the column to the end of the row in the colours, where
+    // the terminal's erase leaves the cells as the frame wants them.
+    bool EraseTail(int column, int row, Colours colours) {
+        if (picture_.columns > kColumns && picture_.outside != colours) {
+            return false;
+        }
+        MoveTo(column, row);
+        SetPen(colours);
+        out_ += "\x1b[K";
+        for (int c = column; c <= std::min(kColumns, picture_.columns); ++c) {
+            picture_.frame.At(c, row) = Cell{' ', colours};
+        }
+        return true;
+    }
 
     Rendered Finish() {
         picture_.frame.cursor_column = column_;
@@ -305,6 +348,81 @@ Picture Picture::Unknown(int rows, int columns) {
     return picture;
 }
 
+namespace {
+
+// A block of rows of the new frame that the terminal already shows, moved
+// up (by > 0) or down by `by` rows.
+struct Shift {
+    int top = 0;
+    int bottom = 0;
+    int by = 0;
+    int gain = 0;  // rows that would not need drawing again
+};
+
+bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int columns) {
+    for (int column = 1; column <= columns; ++column) {
+        if (Shown(after.At(column, row)) != shown.At(column, shown_row)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shift that saves the most rows: for each distance, the longest run of
+// rows that the terminal shows that far away.
+Shift FindShift(const Picture& before, const Frame& after, int rows, int columns) {
+    std::array<bool, kRows + 1> in_place{};
+    for (int row = 1; row <= rows; ++row) {
+        in_place[static_cast<std::size_t>(row)] = SameRow(after, row, before.frame, row, columns);
+    }
+    Shift best;
+    for (int by = 1 - rows; by < rows; ++by) {
+        if (by == 0) {
+            continue;
+        }
+        Shift run;
+        for (int row = 1; row <= rows + 1; ++row) {
+            int from = row + by;
+            bool moved = row <= rows && from >= 1 && from <= rows &&
+                         SameRow(after, row, before.frame, from, columns);
+            if (moved) {
+                if (run.bottom == 0) {
+                    run = Shift{row, row, by, 0};
+                }
+                run.bottom = row;
+                run.gain += in_place[static_cast<std::size_t>(row)] ? 0 : 1;
+            } else {
+                if (run.gain > best.gain) {
+                    best = run;
+                }
+                run = Shift{};
+            }
+        }
+    }
+    return best;
+}
+
+// Where the row's trailing run of blanks in one colour pair begins, and the
+// colours; the row's last column + 1 when it does not end in a blank.
+std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
+    Cell last = Shown(frame.At(columns, row));
+    if (last.character != ' ') {
+        return {columns + 1, last.colours};
+    }
+    int start = columns;
+    while (start > 1 && Shown(frame.At(start - 1, row)) == last) {
+        --start;
+    }
+    return {start, last.colours};
+}
+
+// A scroll pays when it saves more than a couple of rows of drawing.
+constexpr int kRowsWorthAScroll = 2;
+// Erasing pays over writing this many blanks that differ.
+constexpr int kBlanksWorthAnErase = 4;
+
+}  // namespace
+
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
     Painter painter(before, mode);
     if (request.clear_outside) {
@@ -312,11 +430,32 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
     }
     int rows = std::min(kRows, painter.Rows());
     int columns = std::min(kColumns, painter.Columns());
+    Shift shift = FindShift(before, request.frame, rows, columns);
+    if (shift.gain > kRowsWorthAScroll) {
+        int top = shift.by > 0 ? shift.top : shift.top + shift.by;
+        int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
+        painter.Scroll(top, bottom, shift.by);
+    }
     for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
+        auto [tail, tail_colours] = BlankTail(request.frame, row, columns);
+        int differing_blanks = 0;
+        for (int column = tail; column <= columns; ++column) {
+            differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
+        }
+        bool erase = differing_blanks >= kBlanksWorthAnErase;
+        int last = erase ? tail - 1 : columns;
+        for (int column = 1; column <= last; ++column) {
             Cell wanted = Shown(request.frame.At(column, row));
             if (painter.Showing(column, row) != wanted) {
                 painter.Put(column, row, wanted);
+            }
+        }
+        if (erase && !painter.EraseTail(tail, row, tail_colours)) {
+            for (int column = tail; column <= columns; ++column) {
+                Cell wanted = Shown(request.frame.At(column, row));
+                if (painter.Showing(column, row) != wanted) {
+                    painter.Put(column, row, wanted);
+                }
             }
         }
     }

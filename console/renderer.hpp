@@ -49,6 +49,8 @@ struct Picture {
     int pen = -1;      // the colours in force on the terminal; -1 unknown
     int rows = kRows;  // the terminal's size
     int columns = kColumns;
+    // The colours of the terminal's cells outside the 80 x 25, when known.
+    std::optional<Colours> outside;
 
     static constexpr Cell kUnknown{0, 0x80};
     // A terminal of the given size whose content nobody knows.
@@ -69,8 +71,10 @@ struct Rendered {
 };
 
 // The bytes that change the terminal from `before` to the request's frame:
-// only cells that differ, colours only where they change, the cheapest
-// cursor moves, and the cursor left where the frame has it.
+// a block of rows that moved up or down is scrolled with a scroll region,
+// then only cells that still differ are sent, colours only where they
+// change, blank row ends erased, the cheapest cursor moves, and the cursor
+// is left where the frame has it.
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode);
 
 }  // namespace console

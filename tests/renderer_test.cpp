@@ -26,7 +26,7 @@ using testing_support::VtermScreen;
 // cursor moves, erase in line and display, and the controls CR, LF and BEL.
 // Returns what else it found.
 std::string ForeignSequences(const std::string& bytes) {
-    const std::string finals = "mHABCDKJ";
+    const std::string finals = "mHABCDKJrST";
     std::string found;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
@@ -72,9 +72,45 @@ Frame RandomFrame(std::mt19937& random) {
     return frame;
 }
 
+// Moves a block of rows up or down, with new rows where the block left.
+void ShiftRows(Frame& frame, std::mt19937& random) {
+    int top = static_cast<int>(random() % 20) + 1;
+    int bottom = std::min(25, top + static_cast<int>(random() % 20) + 2);
+    int by = static_cast<int>(random() % 5) + 1;
+    by = std::min(by, bottom - top);
+    Frame before = frame;
+    bool up = random() % 2 == 0;
+    for (int row = top; row <= bottom; ++row) {
+        int from = up ? row + by : row - by;
+        for (int column = 1; column <= 80; ++column) {
+            frame.At(column, row) = from >= top && from <= bottom
+                                        ? before.At(column, from)
+                                        : Cell{static_cast<std::uint8_t>(random() % 256),
+                                               static_cast<console::Colours>(random() % 128)};
+        }
+    }
+}
+
+// A row of text followed by blanks in its colours, as the text rows are.
+void BlankTails(Frame& frame, std::mt19937& random) {
+    int row = static_cast<int>(random() % 25) + 1;
+    int start = static_cast<int>(random() % 80) + 1;
+    auto colours = static_cast<console::Colours>(random() % 128);
+    const std::uint8_t blanks[] = {' ', 0, 255};
+    for (int column = start; column <= 80; ++column) {
+        frame.At(column, row) = Cell{blanks[random() % 3], colours};
+    }
+}
+
 // A frame that differs from the one before in a few runs of cells, as most
-// frames of the viewer do.
+// frames of the viewer do, in moved blocks of rows and in blank row ends.
 Frame ChangedFrame(Frame frame, std::mt19937& random) {
+    if (random() % 3 == 0) {
+        ShiftRows(frame, random);
+    }
+    if (random() % 2 == 0) {
+        BlankTails(frame, random);
+    }
     int runs = static_cast<int>(random() % 6);
     for (int r = 0; r < runs; ++r) {
         int start = static_cast<int>(random() % 2000);
@@ -144,6 +180,47 @@ INSTANTIATE_TEST_SUITE_P(Renderer, RendererThroughVterm,
                              }
                              return "Ansi16";
                          });
+
+// Rows 3 to 23 hold lines `first` on, as the viewer's text rows do.
+Frame TextRows(int first) {
+    Frame frame;
+    for (int row = 3; row <= 23; ++row) {
+        std::string text = "line " + std::to_string(first + row - 3);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            frame.At(static_cast<int>(i) + 1, row) =
+                Cell{static_cast<std::uint8_t>(text[i]), MakeColours(7, 0)};
+        }
+    }
+    frame.cursor_row = 24;
+    return frame;
+}
+
+TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
+    struct Case {
+        int from, to;
+        std::string scroll;
+    };
+    for (const Case& c : {Case{1, 2, "\x1b[3;23r\x1b[S"}, Case{2, 1, "\x1b[3;23r\x1b[T"},
+                          Case{1, 4, "\x1b[3;23r\x1b[3S"}}) {
+        for (int columns : {80, 100}) {
+            VtermScreen terminal(25, columns);
+            RenderRequest first = Request(TextRows(c.from));
+            first.clear_outside = MakeColours(7, 0);
+            console::Rendered shown =
+                Render(Picture::Unknown(25, columns), first, ColourMode::kXterm256);
+            terminal.Feed(shown.bytes);
+            console::Rendered moved =
+                Render(shown.picture, Request(TextRows(c.to)), ColourMode::kXterm256);
+            terminal.Feed(moved.bytes);
+            EXPECT_NE(std::string::npos, moved.bytes.find(c.scroll)) << c.from << " to " << c.to;
+            EXPECT_EQ(std::string::npos, moved.bytes.find("line 10")) << "a moved row was drawn";
+            EXPECT_EQ(ScreenText(TextRows(c.to)), ScreenText(terminal.Read()));
+            for (int row = 1; row <= 25; ++row) {
+                EXPECT_EQ(MakeColours(7, 0), terminal.ColoursAt(columns, row)) << row;
+            }
+        }
+    }
+}
 
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     Frame frame;
