@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,61 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {std::string("\0\t\x1b\x7f\xff", 5)}}),
     [](const auto& test) { return test.param.name; });
+
+// The line rules, plainly: the lines of a document as the reader must see
+// them, each cut to 255 bytes.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+    std::string document = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        if (document[i] != '\r') {
+            line += document[i];
+            continue;
+        }
+        lines.push_back(line.substr(0, 255));
+        line.clear();
+        if (i + 1 < document.size() && document[i + 1] == '\n') {
+            ++i;
+        }
+    }
+    if (!line.empty() || lines.empty()) {
+        lines.push_back(line.substr(0, 255));
+    }
+    return lines;
+}
+
+TEST(Document, RandomDocumentsFollowTheLineRules) {
+    std::mt19937 random(7);
+    const std::string alphabet = "ab\r\n\r\n\x1a\t";
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        int length = std::uniform_int_distribution<int>(0, 1200)(random);
+        while (static_cast<int>(bytes.size()) < length) {
+            if (random() % 40 == 0) {
+                bytes += std::string(random() % 400, 'x');  // now and then a long line
+            } else {
+                bytes += alphabet[random() % (round % 2 ? alphabet.size() : alphabet.size() - 2)];
+            }
+        }
+        std::vector<std::string> lines = ReferenceLines(bytes);
+        TempDir dir;
+        dir.WriteDocument(bytes);
+        DocumentFile document(dir.Path());
+        viewer::BindDocument(document);
+        ASSERT_TRUE(viewer::DocumentPresent(document));
+        viewer::OpenDocument(document);
+        ASSERT_EQ(static_cast<int>(lines.size()), viewer::CountLines(document)) << round;
+        for (int top : {1, 2, 7}) {
+            viewer::PageText page;
+            viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                std::size_t n = static_cast<std::size_t>(top - 1) + i;
+                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << round << " top " << top;
+            }
+        }
+    }
+}
 
 std::int16_t CountOf(const std::string& bytes) {
     TempDir dir;

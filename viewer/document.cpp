@@ -16,7 +16,7 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 
 // The name on disk: first with its last three bytes as their glyphs in
@@ -180,20 +180,43 @@ std::string ReadDocumentLine(DocumentFile& document) {
     return text;
 }
 
-bool DocumentEnded(DocumentFile& document) {
-    int next = document.Peek();
-    return next < 0 || next == kCtrlZ;
-}
-
+// Counting reads every byte up to the document's end but keeps no text: the
+// count is the number of line ends (one per CR) before the first Ctrl-Z,
+// plus one for a last line without a line end, or 1 for an empty document.
+// Each buffer is scanned whole for the Ctrl-Z and then for CRs.
 std::int16_t CountLines(DocumentFile& document) {
-    std::int16_t count = 0;
-    do {
-        ReadLine(document, nullptr);
-        if (count < kMaxCount) {
-            ++count;
+    long line_ends = 0;
+    char last = 0;
+    char before_last = 0;
+    bool any = false;
+    for (;;) {
+        std::string_view bytes = document.Buffered();
+        if (bytes.empty() && !document.Refill()) {
+            break;
         }
-    } while (!DocumentEnded(document));
-    return count;
+        bytes = document.Buffered();
+        const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
+        std::size_t length =
+            ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data())
+                   : bytes.size();
+        if (line_ends < kMaxCount) {
+            auto crs = std::count(bytes.data(), bytes.data() + length, kCr);
+            line_ends += crs;
+            document.CountLinesRead(static_cast<int>(crs));
+        }
+        if (length > 0) {
+            before_last = length > 1 ? bytes[length - 2] : last;
+            last = bytes[length - 1];
+            any = true;
+        }
+        document.Consume(length);
+        if (ctrl_z) {
+            break;
+        }
+    }
+    bool ends_with_line_end = last == kCr || (last == kLf && before_last == kCr);
+    long count = any && ends_with_line_end ? line_ends : line_ends + 1;
+    return static_cast<std::int16_t>(std::min<long>(count, kMaxCount));
 }
 
 void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {

@@ -41,6 +41,7 @@ class DocumentFile {
     // The next byte, or -1 at the physical end.
     int Peek();
     void CountLineRead() { ++lines_read_; }
+    void CountLinesRead(int count) { lines_read_ += count; }
 
   private:
     std::string directory_;
@@ -64,8 +65,6 @@ void OpenDocument(DocumentFile& document);
 // rest of it skipped. At the document's end (Ctrl-Z or the end of the file)
 // every call gives an empty line.
 std::string ReadDocumentLine(DocumentFile& document);
-// True at the end of the file or at a Ctrl-Z.
-bool DocumentEnded(DocumentFile& document);
 // Reads the document to its end: the number of lines, 1 to 32767.
 std::int16_t CountLines(DocumentFile& document);
 // Fills the page with the 21 lines from TopLine on (from line 1 when
