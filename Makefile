@@ -8,7 +8,9 @@ DEMO_DIR   := $(BUILD)/demo
 DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
-.PHONY: all setup build asan test demo install clean format lint
+RELEASE_BUILD := build-release
+
+.PHONY: all setup build asan test demo install clean format lint bench
 
 all: build
 
@@ -34,6 +36,12 @@ demo: build
 	$(BUILD)/make_document < sample/guide.txt > "$(DEMO_DIR)/$(DOC_NAME)"
 	cd $(DEMO_DIR) && ../docview
 
+# Speed and memory, side by side with less, wc and cat: bench/results.md.
+bench: setup
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF -DDOCVIEW_STATIC=ON
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target docview bench
+	$(RELEASE_BUILD)/bench $(RELEASE_BUILD)/docview $(RELEASE_BUILD)/bench-data bench/results.md
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -46,4 +54,4 @@ lint: build
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer sample
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)

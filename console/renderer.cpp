@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "console/cp437.hpp"
 
@@ -112,38 +113,44 @@ class Painter {
         }
         std::string sgr;
         if (picture_.pen < 0) {
-            sgr = "0;" + ForegroundSgr(mode_, ForegroundOf(colours)) + ";" +
-                  BackgroundSgr(mode_, BackgroundOf(colours));
+            sgr = "0;";
+            sgr += ForegroundSgr(mode_, ForegroundOf(colours));
+            sgr += ';';
+            sgr += BackgroundSgr(mode_, BackgroundOf(colours));
         } else {
             auto old = static_cast<Colours>(picture_.pen);
             if (ForegroundOf(old) != ForegroundOf(colours)) {
                 sgr = ForegroundSgr(mode_, ForegroundOf(colours));
             }
             if (BackgroundOf(old) != BackgroundOf(colours)) {
-                sgr += (sgr.empty() ? "" : ";") + BackgroundSgr(mode_, BackgroundOf(colours));
+                if (!sgr.empty()) {
+                    sgr += ';';
+                }
+                sgr += BackgroundSgr(mode_, BackgroundOf(colours));
             }
         }
-        out_ += "\x1b[" + sgr + "m";
+        out_ += "\x1b[";
+        out_ += sgr;
+        out_ += 'm';
         picture_.pen = colours;
     }
 
     void MoveTo(int column, int row) {
-        if (picture_.cursor_known && column_ == column && row_ == row) {
+        if (At(column, row)) {
             return;
         }
         std::string absolute = AbsoluteMove(column, row);
         std::string relative = picture_.cursor_known ? RelativeMove(column, row) : absolute;
         out_ += relative.size() < absolute.size() ? relative : absolute;
         picture_.cursor_known = true;
+        picture_.wrap_pending = false;
         column_ = column;
         row_ = row;
     }
 
     void Put(int column, int row, Cell cell) {
-        if (!(picture_.cursor_known && column_ == column && row_ == row)) {
-            if (!RewriteGap(column, row)) {
-                MoveTo(column, row);
-            }
+        if (!At(column, row) && !RewriteGap(column, row)) {
+            MoveTo(column, row);
         }
         SetPen(cell.colours);
         PutGlyph(column, row, cell);
@@ -169,13 +176,21 @@ class Painter {
 
     void Bell() { out_ += '\a'; }
 
-    // Scrolls rows top to bottom by `by` rows (up when positive) inside a
-    // scroll region; the rows that come in are blank and of unknown colour.
+    // Scrolls rows top to bottom by `by` rows (up when positive). The scroll
+    // region stays set for the next frame; the rows that come in are blank
+    // and of unknown colour.
     void Scroll(int top, int bottom, int by) {
-        out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+        if (picture_.region_top != top || picture_.region_bottom != bottom) {
+            out_ += "\x1b[";
+            out_ += std::to_string(top);
+            out_ += ';';
+            out_ += std::to_string(bottom);
+            out_ += 'r';
+            picture_.region_top = top;
+            picture_.region_bottom = bottom;
+            picture_.cursor_known = false;  // setting the region sent the cursor home
+        }
         out_ += Csi(std::abs(by), by > 0 ? 'S' : 'T');
-        out_ += "\x1b[r";
-        picture_.cursor_known = false;  // setting the region sent the cursor home
         Frame& frame = picture_.frame;
         auto row_start = [&](int row) { return frame.cells.begin() + (row - 1) * kColumns; };
         if (by > 0) {
@@ -195,19 +210,19 @@ class Painter {
         }
     }
 
-    // Erases from the column to the end of the row in the colours, where
-    // the terminal's erase leaves the cells as the frame wants them.
-    bool EraseTail(int column, int row, Colours colours) {
-        if (picture_.columns > kColumns && picture_.outside != colours) {
-            return false;
-        }
+    // Whether erasing to the end of a row leaves only cells of the frame's
+    // own in the colours: on a wider terminal it also erases beyond column 80.
+    bool CanEraseTail(Colours colours) const {
+        return picture_.columns <= kColumns || picture_.outside == colours;
+    }
+
+    void EraseTail(int column, int row, Colours colours) {
         MoveTo(column, row);
         SetPen(colours);
         out_ += "\x1b[K";
         for (int c = column; c <= std::min(kColumns, picture_.columns); ++c) {
             picture_.frame.At(c, row) = Cell{' ', colours};
         }
-        return true;
     }
 
     Rendered Finish() {
@@ -218,14 +233,19 @@ class Painter {
 
     int Columns() const { return picture_.columns; }
     int Rows() const { return picture_.rows; }
+    int Pen() const { return picture_.pen; }
     const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
 
   private:
+    bool At(int column, int row) const {
+        return picture_.cursor_known && !picture_.wrap_pending && column_ == column && row_ == row;
+    }
+
     void PutGlyph(int column, int row, Cell cell) {
         out_ += GlyphUtf8(cell.character);
         picture_.frame.At(column, row) = cell;
         if (column >= picture_.columns) {
-            picture_.cursor_known = false;  // the terminal's pending wrap
+            picture_.wrap_pending = true;  // the cursor stays, and wraps with the next glyph
         } else {
             column_ = column + 1;
         }
@@ -235,7 +255,8 @@ class Painter {
     // between when they already show in the pen's colours; that is often
     // shorter than a cursor move.
     bool RewriteGap(int column, int row) {
-        if (!picture_.cursor_known || row_ != row || column_ > column || picture_.pen < 0) {
+        if (!picture_.cursor_known || picture_.wrap_pending || row_ != row || column_ > column ||
+            picture_.pen < 0) {
             return false;
         }
         std::string gap;
@@ -260,24 +281,49 @@ class Painter {
             s += std::to_string(row);
         }
         if (column != 1) {
-            s += ";" + std::to_string(column);
+            s += ';';
+            s += std::to_string(column);
         }
-        return s + "H";
+        s += 'H';
+        return s;
+    }
+
+    // Relative vertical moves stop at the scroll region's margins, so they
+    // are used only between rows on the same side of them.
+    bool VerticalMoveSafe(int row) const {
+        int top = picture_.region_top;
+        int bottom = picture_.region_bottom;
+        if (top == 0) {
+            return true;
+        }
+        auto zone = [&](int r) { return r < top ? 0 : r > bottom ? 2 : 1; };
+        return zone(row) == zone(row_);
     }
 
     std::string RelativeMove(int column, int row) const {
+        if (!VerticalMoveSafe(row)) {
+            return AbsoluteMove(column, row);
+        }
         std::string s;
+        int from_column = column_;
+        if (picture_.wrap_pending) {
+            s = "\r";  // a carriage return clears the pending wrap
+            from_column = 1;
+        }
         if (row > row_) {
             // A line feed above the bottom row moves down without scrolling.
-            s = row == row_ + 1 && row_ < picture_.rows ? "\n" : Csi(row - row_, 'B');
+            s += row == row_ + 1 && row_ < picture_.rows ? "\n" : Csi(row - row_, 'B');
         } else if (row < row_) {
-            s = Csi(row_ - row, 'A');
+            s += Csi(row_ - row, 'A');
         }
-        if (column > column_) {
-            s += Csi(column - column_, 'C');
-        } else if (column < column_) {
-            std::string back = Csi(column_ - column, 'D');
-            std::string home = "\r" + (column > 1 ? Csi(column - 1, 'C') : "");
+        if (column > from_column) {
+            s += Csi(column - from_column, 'C');
+        } else if (column < from_column) {
+            std::string back = Csi(from_column - column, 'D');
+            std::string home = "\r";
+            if (column > 1) {
+                home += Csi(column - 1, 'C');
+            }
             s += home.size() < back.size() ? home : back;
         }
         return s;
@@ -350,6 +396,11 @@ Picture Picture::Unknown(int rows, int columns) {
 
 namespace {
 
+// A scroll pays when it saves more than a couple of rows of drawing.
+constexpr int kRowsWorthAScroll = 2;
+// Erasing pays over writing this many blanks that differ.
+constexpr int kBlanksWorthAnErase = 4;
+
 // A block of rows of the new frame that the terminal already shows, moved
 // up (by > 0) or down by `by` rows.
 struct Shift {
@@ -368,14 +419,33 @@ bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int
     return true;
 }
 
+std::uint64_t RowHash(const Frame& frame, int row, int columns, bool shown) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (int column = 1; column <= columns; ++column) {
+        Cell cell = shown ? Shown(frame.At(column, row)) : frame.At(column, row);
+        hash = (hash ^ cell.character) * 1099511628211ULL;
+        hash = (hash ^ cell.colours) * 1099511628211ULL;
+    }
+    return hash;
+}
+
 // The shift that saves the most rows: for each distance, the longest run of
 // rows that the terminal shows that far away.
 Shift FindShift(const Picture& before, const Frame& after, int rows, int columns) {
+    std::array<std::uint64_t, kRows + 1> wanted{}, showing{};
     std::array<bool, kRows + 1> in_place{};
+    int out_of_place = 0;
     for (int row = 1; row <= rows; ++row) {
-        in_place[static_cast<std::size_t>(row)] = SameRow(after, row, before.frame, row, columns);
+        auto r = static_cast<std::size_t>(row);
+        wanted[r] = RowHash(after, row, columns, true);
+        showing[r] = RowHash(before.frame, row, columns, false);
+        in_place[r] = wanted[r] == showing[r] && SameRow(after, row, before.frame, row, columns);
+        out_of_place += in_place[r] ? 0 : 1;
     }
     Shift best;
+    if (out_of_place <= kRowsWorthAScroll) {
+        return best;
+    }
     for (int by = 1 - rows; by < rows; ++by) {
         if (by == 0) {
             continue;
@@ -383,8 +453,10 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
         Shift run;
         for (int row = 1; row <= rows + 1; ++row) {
             int from = row + by;
-            bool moved = row <= rows && from >= 1 && from <= rows &&
-                         SameRow(after, row, before.frame, from, columns);
+            bool moved =
+                row <= rows && from >= 1 && from <= rows &&
+                wanted[static_cast<std::size_t>(row)] == showing[static_cast<std::size_t>(from)] &&
+                SameRow(after, row, before.frame, from, columns);
             if (moved) {
                 if (run.bottom == 0) {
                     run = Shift{row, row, by, 0};
@@ -416,11 +488,6 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
     return {start, last.colours};
 }
 
-// A scroll pays when it saves more than a couple of rows of drawing.
-constexpr int kRowsWorthAScroll = 2;
-// Erasing pays over writing this many blanks that differ.
-constexpr int kBlanksWorthAnErase = 4;
-
 }  // namespace
 
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
@@ -436,28 +503,54 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
         int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
         painter.Scroll(top, bottom, shift.by);
     }
+    // What still differs, row by row: cells to draw, and blank row ends to
+    // erase.
+    struct Change {
+        int column;
+        int row;
+        Cell cell;
+        bool erase;
+    };
+    std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
         auto [tail, tail_colours] = BlankTail(request.frame, row, columns);
         int differing_blanks = 0;
         for (int column = tail; column <= columns; ++column) {
             differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
         }
-        bool erase = differing_blanks >= kBlanksWorthAnErase;
+        bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
         int last = erase ? tail - 1 : columns;
         for (int column = 1; column <= last; ++column) {
             Cell wanted = Shown(request.frame.At(column, row));
             if (painter.Showing(column, row) != wanted) {
-                painter.Put(column, row, wanted);
+                changes.push_back({column, row, wanted, false});
             }
         }
-        if (erase && !painter.EraseTail(tail, row, tail_colours)) {
-            for (int column = tail; column <= columns; ++column) {
-                Cell wanted = Shown(request.frame.At(column, row));
-                if (painter.Showing(column, row) != wanted) {
-                    painter.Put(column, row, wanted);
-                }
+        if (erase) {
+            changes.push_back({tail, row, Cell{' ', tail_colours}, true});
+        }
+    }
+    // Drawn a colour pair at a time, starting with the one in force, so that
+    // each pair is set once.
+    while (!changes.empty()) {
+        Colours pen = changes.front().cell.colours;
+        for (const Change& change : changes) {
+            if (change.cell.colours == painter.Pen()) {
+                pen = change.cell.colours;
+                break;
             }
         }
+        for (const Change& change : changes) {
+            if (change.cell.colours != pen) {
+                continue;
+            }
+            if (change.erase) {
+                painter.EraseTail(change.column, change.row, pen);
+            } else {
+                painter.Put(change.column, change.row, change.cell);
+            }
+        }
+        std::erase_if(changes, [&](const Change& change) { return change.cell.colours == pen; });
     }
     painter.MoveTo(std::min(request.frame.cursor_column, columns),
                    std::min(request.frame.cursor_row, rows));

@@ -46,11 +46,15 @@ struct Frame {
 struct Picture {
     Frame frame;  // cells of unknown content hold kUnknown
     bool cursor_known = false;
-    int pen = -1;      // the colours in force on the terminal; -1 unknown
-    int rows = kRows;  // the terminal's size
+    bool wrap_pending = false;  // the cursor is at the last column, about to wrap
+    int pen = -1;               // the colours in force on the terminal; -1 unknown
+    int rows = kRows;           // the terminal's size
     int columns = kColumns;
     // The colours of the terminal's cells outside the 80 x 25, when known.
     std::optional<Colours> outside;
+    // The scroll region left set, rows top to bottom; 0 when there is none.
+    int region_top = 0;
+    int region_bottom = 0;
 
     static constexpr Cell kUnknown{0, 0x80};
     // A terminal of the given size whose content nobody knows.
@@ -76,5 +80,14 @@ struct Rendered {
 // change, blank row ends erased, the cheapest cursor moves, and the cursor
 // is left where the frame has it.
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode);
+
+// Resets a scroll region the renderer left set, keeping the cursor where it
+// is (it is saved and restored around the reset).
+inline constexpr std::string_view kResetRegion =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8";
 
 }  // namespace console

@@ -26,6 +26,7 @@ struct SignalState {
     std::array<int, 2> wake{-1, -1};
     volatile sig_atomic_t break_noted = 0;
     volatile sig_atomic_t repaint = 0;
+    volatile sig_atomic_t region_set = 0;  // the renderer left a scroll region set
 };
 SignalState g_signals;
 
@@ -34,7 +35,13 @@ void Wake() {
     [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
 }
 
+// Hands the terminal back as it was found: no scroll region, and the modes
+// it had. Safe in a signal handler.
 void RestoreModes() {
+    if (g_signals.region_set) {
+        [[maybe_unused]] ssize_t n = write(g_signals.fd, kResetRegion.data(), kResetRegion.size());
+        g_signals.region_set = 0;
+    }
     tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
 }
 
@@ -222,6 +229,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     }
     Rendered rendered = Render(picture_, request, mode_);
     picture_ = rendered.picture;
+    g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
     bell_ = false;
     clear_outside_.reset();
     Send(rendered.bytes);
@@ -233,7 +241,11 @@ void TerminalDevice::TakeSignalNotes() {
     if (g_signals.repaint) {
         g_signals.repaint = 0;
         winsize size = SizeOf(fd_);
+        if (picture_.region_top != 0) {
+            Send(std::string(kResetRegion));
+        }
         picture_ = Picture::Unknown(size.ws_row, size.ws_col);
+        g_signals.region_set = 0;
     }
 }
 
@@ -342,7 +354,7 @@ void TerminalDevice::HandBack() {
     }
     released_ = true;
     RemoveHandlers();
-    tcsetattr(fd_, TCSADRAIN, &g_signals.saved);
+    RestoreModes();
 }
 
 }  // namespace console

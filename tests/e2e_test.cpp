@@ -64,6 +64,13 @@ std::string RowBytes(PtySession& session, int row) {
     return bytes;
 }
 
+// Whether the program left a scroll region set: two line feeds from row 23
+// then stay on row 23, where they would otherwise reach row 25.
+bool ScrollRegionLeft(PtySession& session) {
+    session.Terminal().Feed("\x1b[23;1H\n\n");
+    return session.Terminal().Read().cursor_row != 25;
+}
+
 // The viewer's screen is complete and waits for a key.
 bool ViewerWaiting(PtySession& session, const std::string& status) {
     return session.WaitFor([&] {
@@ -118,12 +125,15 @@ TEST_P(Viewing, PagesAndClosesInEveryColourMode) {
     session.Send(kEnd);
     ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_end");
+    session.Send(kUp);
+    ASSERT_TRUE(ViewerWaiting(session, "[0999] oF [1000]"));
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "closing_banner");
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
-    EXPECT_TRUE(session.Terminal().requests.empty());
+    EXPECT_TRUE(session.Terminal().requests.empty()) << session.Terminal().requests.front();
     EXPECT_EQ("", session.Terminal().answers);
+    EXPECT_FALSE(ScrollRegionLeft(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +219,9 @@ TEST(EndToEnd, InterruptKeyShowsCaretCAndEndsWith255) {
     TempDir dir;
     dir.WriteDocument(testing_support::NumberedLines(50));
     PtySession session(OptionsFor(dir));
-    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
     session.Send(kInterrupt);
     EXPECT_EQ(255, session.WaitExit());
     EXPECT_EQ(0u, Row(session, 24).find("^C"));
@@ -217,6 +229,7 @@ TEST(EndToEnd, InterruptKeyShowsCaretCAndEndsWith255) {
     EXPECT_EQ(1, frame.cursor_column);
     EXPECT_EQ(25, frame.cursor_row);
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_FALSE(ScrollRegionLeft(session));
 }
 
 struct SignalCase {
@@ -236,12 +249,21 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     TempDir dir;
     dir.WriteDocument(testing_support::NumberedLines(50));
     PtySession session(OptionsFor(dir));
-    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kDown);  // a one-line move leaves a scroll region set
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
     session.Settle(50);
     std::size_t shown = session.Output().size();
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
-    EXPECT_EQ(shown, session.Output().size()) << "nothing is written on the way out";
+    // Nothing of the program's own is written on the way out, only the
+    // reset of the scroll region.
+    EXPECT_EQ(
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8",
+        session.Output().substr(shown));
+    EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
 
@@ -257,9 +279,14 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     dir.WriteDocument(testing_support::NumberedLines(1000));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.Send(kUp);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Send(kSuspend);
     ASSERT_TRUE(session.WaitStopped());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_FALSE(ScrollRegionLeft(session)) << "while stopped";
     session.Terminal().Feed("\x1b[H\x1b[2Jshell output");
     session.Resume();
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));

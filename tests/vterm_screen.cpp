@@ -12,10 +12,20 @@ int OnBell(void* user) {
     return 1;
 }
 
+// A property counts when it changes: libvterm announces some again when a
+// saved cursor is restored. Text properties (the title) always count.
 int OnProperty(VTermProp prop, VTermValue* value, void* user) {
     auto* self = static_cast<VtermScreen*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE && value->boolean) {
-        return 1;
+    VTermValueType type = vterm_get_prop_type(prop);
+    if (type == VTERM_VALUETYPE_BOOL || type == VTERM_VALUETYPE_INT) {
+        int now = type == VTERM_VALUETYPE_BOOL ? value->boolean : value->number;
+        auto known = self->properties.find(prop);
+        int before = known != self->properties.end() ? known->second : 0;
+        self->properties[prop] = now;
+        bool shows_cursor = prop == VTERM_PROP_CURSORVISIBLE && now;
+        if (now == before || shows_cursor) {
+            return 1;
+        }
     }
     self->requests.push_back("property " + std::to_string(prop));
     return 1;

@@ -3,6 +3,7 @@
 // do besides drawing.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ class VtermScreen {
     // being shown, and any answer the terminal sent back.
     std::vector<std::string> requests;
     std::string answers;
+    std::map<int, int> properties;  // the last value of each property
 
   private:
     VTerm* vt_;
