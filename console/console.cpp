@@ -8,20 +8,20 @@ void Console::ClearScreen() {
 }
 
 void Console::WriteText(std::string_view text) {
-    for (char c : text) {
-        auto byte = static_cast<std::uint8_t>(c);
-        if (byte == 7) {
-            device_.RingBell();
-        }
-        screen_.Write(byte);
+    if (text.find('\a') != std::string_view::npos) {
+        device_.RingBell();
     }
+    screen_.Write(text);
     ActOnBreak();
 }
 
 void Console::WriteLine(std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    WriteText(line);
+    if (text.find('\a') != std::string_view::npos) {
+        device_.RingBell();
+    }
+    screen_.Write(text);
+    screen_.Write("\r\n");
+    ActOnBreak();
 }
 
 std::uint8_t Console::ReadKeyCode() {

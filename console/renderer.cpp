@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -235,6 +236,10 @@ class Painter {
     int Rows() const { return picture_.rows; }
     int Pen() const { return picture_.pen; }
     const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
+    bool SameRowShowing(const Frame& frame, int row, int columns) const {
+        return std::memcmp(&frame.At(1, row), &picture_.frame.At(1, row),
+                           sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
+    }
 
   private:
     bool At(int column, int row) const {
@@ -288,16 +293,17 @@ class Painter {
         return s;
     }
 
-    // Relative vertical moves stop at the scroll region's margins, so they
-    // are used only between rows on the same side of them.
+    // Relative vertical moves stop at the scroll region's margins (and a
+    // line feed at the bottom margin scrolls), so none is used across one.
     bool VerticalMoveSafe(int row) const {
         int top = picture_.region_top;
         int bottom = picture_.region_bottom;
         if (top == 0) {
             return true;
         }
-        auto zone = [&](int r) { return r < top ? 0 : r > bottom ? 2 : 1; };
-        return zone(row) == zone(row_);
+        bool crosses_top = row_ >= top && row < top;
+        bool crosses_bottom = row_ <= bottom && row > bottom;
+        return !crosses_top && !crosses_bottom;
     }
 
     std::string RelativeMove(int column, int row) const {
@@ -410,21 +416,17 @@ struct Shift {
     int gain = 0;  // rows that would not need drawing again
 };
 
+// `after` is a frame as shown (blanks made spaces), so rows compare as bytes.
 bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int columns) {
-    for (int column = 1; column <= columns; ++column) {
-        if (Shown(after.At(column, row)) != shown.At(column, shown_row)) {
-            return false;
-        }
-    }
-    return true;
+    return std::memcmp(&after.At(1, row), &shown.At(1, shown_row),
+                       sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
 }
 
-std::uint64_t RowHash(const Frame& frame, int row, int columns, bool shown) {
+std::uint64_t RowHash(const Frame& frame, int row, int columns) {
     std::uint64_t hash = 1469598103934665603ULL;
     for (int column = 1; column <= columns; ++column) {
-        Cell cell = shown ? Shown(frame.At(column, row)) : frame.At(column, row);
-        hash = (hash ^ cell.character) * 1099511628211ULL;
-        hash = (hash ^ cell.colours) * 1099511628211ULL;
+        const Cell& cell = frame.At(column, row);
+        hash = (hash ^ (cell.character | (cell.colours << 8))) * 1099511628211ULL;
     }
     return hash;
 }
@@ -432,19 +434,20 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns, bool shown) {
 // The shift that saves the most rows: for each distance, the longest run of
 // rows that the terminal shows that far away.
 Shift FindShift(const Picture& before, const Frame& after, int rows, int columns) {
-    std::array<std::uint64_t, kRows + 1> wanted{}, showing{};
     std::array<bool, kRows + 1> in_place{};
     int out_of_place = 0;
     for (int row = 1; row <= rows; ++row) {
-        auto r = static_cast<std::size_t>(row);
-        wanted[r] = RowHash(after, row, columns, true);
-        showing[r] = RowHash(before.frame, row, columns, false);
-        in_place[r] = wanted[r] == showing[r] && SameRow(after, row, before.frame, row, columns);
-        out_of_place += in_place[r] ? 0 : 1;
+        in_place[static_cast<std::size_t>(row)] = SameRow(after, row, before.frame, row, columns);
+        out_of_place += in_place[static_cast<std::size_t>(row)] ? 0 : 1;
     }
     Shift best;
     if (out_of_place <= kRowsWorthAScroll) {
         return best;
+    }
+    std::array<std::uint64_t, kRows + 1> wanted{}, showing{};
+    for (int row = 1; row <= rows; ++row) {
+        wanted[static_cast<std::size_t>(row)] = RowHash(after, row, columns);
+        showing[static_cast<std::size_t>(row)] = RowHash(before.frame, row, columns);
     }
     for (int by = 1 - rows; by < rows; ++by) {
         if (by == 0) {
@@ -491,13 +494,17 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 }  // namespace
 
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
+    Frame wanted = request.frame;
+    for (Cell& cell : wanted.cells) {
+        cell = Shown(cell);
+    }
     Painter painter(before, mode);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);
     }
     int rows = std::min(kRows, painter.Rows());
     int columns = std::min(kColumns, painter.Columns());
-    Shift shift = FindShift(before, request.frame, rows, columns);
+    Shift shift = FindShift(before, wanted, rows, columns);
     if (shift.gain > kRowsWorthAScroll) {
         int top = shift.by > 0 ? shift.top : shift.top + shift.by;
         int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
@@ -513,7 +520,10 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
     };
     std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
-        auto [tail, tail_colours] = BlankTail(request.frame, row, columns);
+        if (painter.SameRowShowing(wanted, row, columns)) {
+            continue;
+        }
+        auto [tail, tail_colours] = BlankTail(wanted, row, columns);
         int differing_blanks = 0;
         for (int column = tail; column <= columns; ++column) {
             differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
@@ -521,9 +531,9 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
         bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
         int last = erase ? tail - 1 : columns;
         for (int column = 1; column <= last; ++column) {
-            Cell wanted = Shown(request.frame.At(column, row));
-            if (painter.Showing(column, row) != wanted) {
-                changes.push_back({column, row, wanted, false});
+            const Cell& cell = wanted.At(column, row);
+            if (painter.Showing(column, row) != cell) {
+                changes.push_back({column, row, cell, false});
             }
         }
         if (erase) {

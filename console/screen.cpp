@@ -48,9 +48,29 @@ void Screen::Write(std::uint8_t byte) {
 }
 
 void Screen::Write(std::string_view text) {
-    for (char c : text) {
-        Write(static_cast<std::uint8_t>(c));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // A run of bytes that are drawn, short of the row's last column,
+        // goes into the cells at once; the rest goes byte by byte.
+        auto room = static_cast<std::size_t>(kColumns - column_);
+        std::size_t run = 0;
+        while (run < room && i + run < text.size() && !IsControl(text[i + run])) {
+            ++run;
+        }
+        Cell* cell = &cells_[Index(column_, row_)];
+        for (std::size_t k = 0; k < run; ++k) {
+            cell[k] = Cell{static_cast<std::uint8_t>(text[i + k]), colours_};
+        }
+        column_ += static_cast<int>(run);
+        i += run;
+        if (i < text.size()) {
+            Write(static_cast<std::uint8_t>(text[i++]));
+        }
     }
+}
+
+bool Screen::IsControl(char byte) {
+    return byte == 7 || byte == 8 || byte == 10 || byte == 13;
 }
 
 void Screen::LineFeed() {

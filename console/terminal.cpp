@@ -217,12 +217,19 @@ TerminalDevice::~TerminalDevice() {
 }
 
 void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
+    bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && !bell_ &&
+                     !clear_outside_ && !g_signals.repaint;
+    if (unchanged) {
+        return;
+    }
     shown_ = screen;
     TakeSignalNotes();
     Paint(awaiting_key);
 }
 
 void TerminalDevice::Paint(bool awaiting_key) {
+    awaiting_key_ = awaiting_key;
+    painted_ = true;
     RenderRequest request{Frame::Of(shown_), bell_, clear_outside_};
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);

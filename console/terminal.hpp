@@ -45,8 +45,10 @@ class TerminalDevice : public Device {
     int fd_;
     ColourMode mode_;
     Picture picture_;
-    Screen shown_;
+    Screen shown_;  // what was last shown
     bool bell_ = false;
+    bool awaiting_key_ = false;
+    bool painted_ = false;
     std::optional<Colours> clear_outside_;
     std::string typed_;
     bool released_ = false;

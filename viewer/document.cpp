@@ -29,9 +29,11 @@ const std::vector<std::string> kDiskNames = {
 
 // Where the next CR or Ctrl-Z stands in the bytes, or their size.
 std::size_t FindStop(std::string_view bytes) {
-    auto stop =
-        std::find_if(bytes.begin(), bytes.end(), [](char c) { return c == kCr || c == kCtrlZ; });
-    return static_cast<std::size_t>(stop - bytes.begin());
+    const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
+    std::size_t end =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+    const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, end);
+    return ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data()) : end;
 }
 
 // Takes text up to the next CR or Ctrl-Z, at most MaxLineLength bytes in
