@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +17,9 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kReadSize = std::size_t{256} * 1024;
+// Reads of 64 KiB: large enough that system calls cost little, small
+// enough that the buffer stays in the processor's cache.
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 
 // The name on disk: first with its last three bytes as their glyphs in
@@ -26,6 +29,34 @@ const std::vector<std::string> kDiskNames = {
     "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0",
     std::string(DocumentName),
 };
+
+// The number of CRs in the bytes, counted 32 at a time in byte-wide lanes
+// (which the compiler turns into vector instructions); a lane takes at most
+// 255 before it is added up.
+std::size_t CountCrs(const char* bytes, std::size_t size) {
+    constexpr std::size_t kLanes = 32;
+    constexpr std::size_t kBlock = kLanes * 255;
+    std::size_t total = 0;
+    while (size > 0) {
+        std::size_t block = std::min(size, kBlock);
+        std::array<std::uint8_t, kLanes> lanes{};
+        std::size_t i = 0;
+        for (; i + kLanes <= block; i += kLanes) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                lanes[k] = static_cast<std::uint8_t>(lanes[k] + (bytes[i + k] == kCr ? 1 : 0));
+            }
+        }
+        for (std::uint8_t lane : lanes) {
+            total += lane;
+        }
+        for (; i < block; ++i) {
+            total += bytes[i] == kCr ? 1 : 0;
+        }
+        bytes += block;
+        size -= block;
+    }
+    return total;
+}
 
 // Where the next CR or Ctrl-Z stands in the bytes, or their size.
 std::size_t FindStop(std::string_view bytes) {
@@ -202,7 +233,7 @@ std::int16_t CountLines(DocumentFile& document) {
             ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data())
                    : bytes.size();
         if (line_ends < kMaxCount) {
-            auto crs = std::count(bytes.data(), bytes.data() + length, kCr);
+            auto crs = static_cast<long>(CountCrs(bytes.data(), length));
             line_ends += crs;
             document.CountLinesRead(static_cast<int>(crs));
         }
