@@ -9,8 +9,10 @@ DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
 RELEASE_BUILD := build-release
+FUZZ_BUILD    := build-fuzz
+FUZZ_SECONDS  ?= 60
 
-.PHONY: all setup build asan test demo install clean format lint bench
+.PHONY: all setup build asan test demo install clean format lint release bench fuzz
 
 all: build
 
@@ -18,7 +20,7 @@ setup:
 	@sh scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: setup
@@ -36,14 +38,30 @@ demo: build
 	$(BUILD)/make_document < sample/guide.txt > "$(DEMO_DIR)/$(DOC_NAME)"
 	cd $(DEMO_DIR) && ../docview
 
-# Speed and memory, side by side with less, wc and cat: bench/results.md.
-bench: setup
+# The optimised, statically linked program that is installed and measured.
+release: setup
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF -DDOCVIEW_STATIC=ON
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target docview bench
+
+# Speed and memory, side by side with less, wc and cat: bench/results.md.
+bench: release
 	$(RELEASE_BUILD)/bench $(RELEASE_BUILD)/docview $(RELEASE_BUILD)/bench-data bench/results.md
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Each fuzz target runs for FUZZ_SECONDS under clang's libFuzzer, starting
+# from its seed corpus in tests/fuzz/corpus/; what it finds is kept in
+# build-fuzz/corpus/. `make test` replays the seed corpora.
+fuzz: setup
+	@sh scripts/setup clang libclang-rt-14-dev
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz
+	for target in document keys render; do \
+	    mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
+	    $(FUZZ_BUILD)/tests/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        $(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
+
+install: release
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp
@@ -54,4 +72,4 @@ lint: build
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer sample
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

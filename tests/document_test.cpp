@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "line_rules.hpp"
 #include "temp_dir.hpp"
 #include "viewer/program.hpp"
 
@@ -85,29 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string("\0\t\x1b\x7f\xff", 5)}}),
     [](const auto& test) { return test.param.name; });
 
-// The line rules, plainly: the lines of a document as the reader must see
-// them, each cut to 255 bytes.
-std::vector<std::string> ReferenceLines(const std::string& bytes) {
-    std::string document = bytes.substr(0, bytes.find('\x1a'));
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < document.size(); ++i) {
-        if (document[i] != '\r') {
-            line += document[i];
-            continue;
-        }
-        lines.push_back(line.substr(0, 255));
-        line.clear();
-        if (i + 1 < document.size() && document[i + 1] == '\n') {
-            ++i;
-        }
-    }
-    if (!line.empty() || lines.empty()) {
-        lines.push_back(line.substr(0, 255));
-    }
-    return lines;
-}
-
 TEST(Document, RandomDocumentsFollowTheLineRules) {
     std::mt19937 random(7);
     const std::string alphabet = "ab\r\n\r\n\x1a\t";
@@ -121,7 +99,7 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
                 bytes += alphabet[random() % (round % 2 ? alphabet.size() : alphabet.size() - 2)];
             }
         }
-        std::vector<std::string> lines = ReferenceLines(bytes);
+        std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
         TempDir dir;
         dir.WriteDocument(bytes);
         DocumentFile document(dir.Path());

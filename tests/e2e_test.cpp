@@ -10,74 +10,17 @@
 #include <sstream>
 #include <thread>
 
-#include "pty_session.hpp"
+#include "e2e_support.hpp"
 #include "screen_text.hpp"
-#include "temp_dir.hpp"
 
 namespace {
 
-using testing_support::PtySession;
-using testing_support::SameModes;
-using testing_support::TempDir;
+using namespace testing_support;
 
-const std::string kBinary = DOCVIEW_BINARY;
-const std::string kStrace = STRACE_BINARY;
-const std::string kDocument = testing_support::kDocumentFileName;
-
-const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPageDown = "\x1b[6~", kEnd = "\x1b[F",
-                  kEscape = "\x1b", kInterrupt = "\x03", kSuspend = "\x1a";
-
-PtySession::Options OptionsFor(const TempDir& dir, std::vector<std::string> prefix = {}) {
-    PtySession::Options options;
-    options.argv = std::move(prefix);
-    options.argv.push_back(kBinary);
-    options.directory = dir.Path();
-    return options;
-}
-
-// The strace command that makes one system call on the document fail.
-std::vector<std::string> Inject(const std::string& call, const std::string& error) {
-    return {kStrace,
-            "-f",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=" + call,
-            "-e",
-            "inject=" + call + ":error=" + error,
-            "-P",
-            kDocument};
-}
+const std::string kDocument = kDocumentFileName;
 
 std::string Row(PtySession& session, int row) {
     return session.Terminal().RowText(row);
-}
-
-// The code page 437 bytes of a row as the terminal shows it.
-std::string RowBytes(PtySession& session, int row) {
-    console::Frame frame = session.Terminal().Read();
-    std::string bytes;
-    for (int column = 1; column <= console::kColumns; ++column) {
-        bytes += static_cast<char>(frame.At(column, row).character);
-    }
-    return bytes;
-}
-
-// Whether the program left a scroll region set: two line feeds from row 23
-// then stay on row 23, where they would otherwise reach row 25.
-bool ScrollRegionLeft(PtySession& session) {
-    session.Terminal().Feed("\x1b[23;1H\n\n");
-    return session.Terminal().Read().cursor_row != 25;
-}
-
-// The viewer's screen is complete and waits for a key.
-bool ViewerWaiting(PtySession& session, const std::string& status) {
-    return session.WaitFor([&] {
-        console::Frame frame = session.Terminal().Read();
-        return frame.cursor_column == 1 && frame.cursor_row == 24 &&
-               Row(session, 25).find(status) != std::string::npos;
-    });
 }
 
 TEST(EndToEnd, MissingDocumentIsRefused) {
@@ -91,7 +34,7 @@ TEST(EndToEnd, MissingDocumentIsRefused) {
 TEST(EndToEnd, LongDocumentsAreRefused) {
     for (int lines : {1001, 40000}) {
         TempDir dir;
-        dir.WriteDocument(testing_support::NumberedLines(lines));
+        dir.WriteDocument(NumberedLines(lines));
         PtySession session(OptionsFor(dir));
         EXPECT_EQ(2, session.WaitExit()) << lines;
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_limit");
@@ -113,7 +56,7 @@ class Viewing : public ::testing::TestWithParam<ColourCase> {};
 // The whole road: first screen, paging, the last page, Escape and the banner.
 TEST_P(Viewing, PagesAndClosesInEveryColourMode) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(1000));
+    dir.WriteDocument(NumberedLines(1000));
     PtySession::Options options = OptionsFor(dir);
     options.env = GetParam().env;
     PtySession session(options);
@@ -145,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EndToEnd, KeysInTheirTerminalForms) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(100));
+    dir.WriteDocument(NumberedLines(100));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0100]"));
     struct Step {
@@ -176,7 +119,7 @@ TEST(EndToEnd, FoundButUnreadableDocumentEndsWithTheReportOnRow1) {
 
 TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(10));
+    dir.WriteDocument(NumberedLines(10));
     PtySession session(OptionsFor(dir, Inject("read", "EIO")));
     EXPECT_EQ(154, session.WaitExit());
     EXPECT_EQ(0u, Row(session, 1).find(" \u25A0 Reading File Length...."));
@@ -187,7 +130,7 @@ TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
 TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
     for (bool redirected : {false, true}) {
         TempDir dir;
-        dir.WriteDocument(testing_support::NumberedLines(50));
+        dir.WriteDocument(NumberedLines(50));
         PtySession::Options options = OptionsFor(dir);
         std::string out = dir.PathOf("stdout.txt");
         if (redirected) {
@@ -217,7 +160,7 @@ TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
 
 TEST(EndToEnd, InterruptKeyShowsCaretCAndEndsWith255) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(50));
+    dir.WriteDocument(NumberedLines(50));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kDown);
@@ -247,7 +190,7 @@ class EndingSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(50));
+    dir.WriteDocument(NumberedLines(50));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kDown);  // a one-line move leaves a scroll region set
@@ -276,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndingSignals,
 
 TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(1000));
+    dir.WriteDocument(NumberedLines(1000));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Send(kDown);
@@ -300,7 +243,7 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
 
 TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsBigEnough) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(1000));
+    dir.WriteDocument(NumberedLines(1000));
     PtySession::Options options = OptionsFor(dir);
     options.rows = 24;
     PtySession session(options);
@@ -315,7 +258,7 @@ TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsBigEnough) {
 
 TEST(EndToEnd, LargeTerminalShowsTheScreenTopLeftAndClearsTheRest) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(1000));
+    dir.WriteDocument(NumberedLines(1000));
     PtySession::Options options = OptionsFor(dir);
     options.rows = 30;
     options.columns = 100;
@@ -338,7 +281,7 @@ long CpuNanoseconds(pid_t pid) {
 
 TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(1000));
+    dir.WriteDocument(NumberedLines(1000));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "oF [1000]"));
     long before = CpuNanoseconds(session.Pid());

@@ -37,7 +37,8 @@ void WriteAll(int fd, const void* data, std::size_t size) {
     }
 }
 
-void ReadAll(int fd, void* data, std::size_t size) {
+// False when the other end closed before all of it came.
+bool ReadAll(int fd, void* data, std::size_t size) {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
         ssize_t n = read(fd, bytes, size);
@@ -45,11 +46,12 @@ void ReadAll(int fd, void* data, std::size_t size) {
             continue;
         }
         if (n <= 0) {
-            return;
+            return false;
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void Report(int fd, char kind, int value) {
@@ -103,6 +105,7 @@ void Report(int fd, char kind, int value) {
     signal(SIGTSTP, SIG_IGN);
     signal(SIGINT, SIG_IGN);
     signal(SIGQUIT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);  // outlive a closed terminal, to report the program's end
     int ready[2];
     if (pipe(ready) != 0) {
         _exit(125);
@@ -165,7 +168,10 @@ PtySession::PtySession(const Options& options)
     std::string name = slave_name;
     shell_ = fork();
     if (shell_ == 0) {
-        // The pipes must survive the fork but not the exec.
+        // The terminal's own end is the test's alone: closing it must hang
+        // the terminal up.
+        close(master_);
+        close(slave_);
         RunShell(options, name.c_str(), report[1], command[0]);
     }
     close(report[1]);
@@ -200,7 +206,11 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::ReadReports() {
     char message[1 + sizeof(int)];
-    ReadAll(reports_, message, sizeof message);
+    if (!ReadAll(reports_, message, sizeof message)) {
+        close(reports_);  // the shell has gone: nothing more to hear
+        reports_ = -1;
+        return;
+    }
     int value = 0;
     std::memcpy(&value, message + 1, sizeof value);
     switch (message[0]) {
@@ -220,7 +230,9 @@ void PtySession::ReadReports() {
 }
 
 void PtySession::Pump(int timeout_ms) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
+    short master_events = master_ >= 0 ? short{POLLIN} : short{0};
+    short report_events = reports_ >= 0 ? short{POLLIN} : short{0};
+    pollfd fds[2] = {{master_, master_events, 0}, {reports_, report_events, 0}};
     if (poll(fds, 2, timeout_ms) <= 0) {
         return;
     }
@@ -299,6 +311,13 @@ void PtySession::Resize(int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     terminal_ = std::make_unique<VtermScreen>(rows, columns);
     ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::Hangup() {
+    close(master_);
+    master_ = -1;
+    close(slave_);
+    slave_ = -1;
 }
 
 termios PtySession::Modes() const {

@@ -45,6 +45,8 @@ class PtySession {
     void Resume();
     void Signal(int sig);
     void Resize(int rows, int columns);
+    // Closes the terminal under the program, as when its window is closed.
+    void Hangup();
 
     // The terminal's modes now, and as they were before the program ran.
     termios Modes() const;

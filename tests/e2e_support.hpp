@@ -1,0 +1,90 @@
+// Helpers shared by the end-to-end tests of the real program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pty_session.hpp"
+#include "temp_dir.hpp"
+
+namespace testing_support {
+
+inline const std::string kBinary = DOCVIEW_BINARY;
+inline const std::string kStrace = STRACE_BINARY;
+
+inline const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPageDown = "\x1b[6~", kHome = "\x1b[H",
+                         kEnd = "\x1b[F", kEscape = "\x1b", kInterrupt = "\x03", kSuspend = "\x1a";
+
+inline PtySession::Options OptionsFor(const TempDir& dir, std::vector<std::string> prefix = {}) {
+    PtySession::Options options;
+    options.argv = std::move(prefix);
+    options.argv.push_back(kBinary);
+    options.directory = dir.Path();
+    return options;
+}
+
+// The strace command that makes the nth call of one system call on the
+// document fail.
+inline std::vector<std::string> Inject(const std::string& call, const std::string& error,
+                                       int when = 1) {
+    return {kStrace,
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=" + call,
+            "-e",
+            "inject=" + call + ":error=" + error + ":when=" + std::to_string(when),
+            "-P",
+            kDocumentFileName};
+}
+
+// The code page 437 bytes of a row as the terminal shows it.
+inline std::string RowBytes(PtySession& session, int row) {
+    console::Frame frame = session.Terminal().Read();
+    std::string bytes;
+    for (int column = 1; column <= console::kColumns; ++column) {
+        bytes += static_cast<char>(frame.At(column, row).character);
+    }
+    return bytes;
+}
+
+// The viewer's screen is complete and waits for a key.
+inline bool ViewerWaiting(PtySession& session, const std::string& status) {
+    return session.WaitFor([&] {
+        console::Frame frame = session.Terminal().Read();
+        return frame.cursor_column == 1 && frame.cursor_row == 24 &&
+               RowBytes(session, 25).find(status) != std::string::npos;
+    });
+}
+
+// Whether the program left a scroll region set: two line feeds from row 23
+// then stay on row 23, where they would otherwise reach row 25.
+inline bool ScrollRegionLeft(PtySession& session) {
+    session.Terminal().Feed("\x1b[23;1H\n\n");
+    return session.Terminal().Read().cursor_row != 25;
+}
+
+// Private modes the output turned on and did not turn off again (only
+// showing the cursor is allowed).
+inline std::vector<std::string> ModesLeftOn(const std::string& output) {
+    std::vector<std::string> left;
+    for (std::size_t at = output.find("\x1b[?"); at != std::string::npos;
+         at = output.find("\x1b[?", at + 1)) {
+        std::size_t end = output.find_first_of("hl", at + 3);
+        if (end == std::string::npos) {
+            continue;
+        }
+        std::string mode = output.substr(at + 3, end - at - 3);
+        if (output[end] == 'h' && mode != "25") {
+            left.push_back(mode);
+        }
+        if (output[end] == 'l' && mode == "25") {
+            left.push_back("cursor hidden");
+        }
+    }
+    return left;
+}
+
+}  // namespace testing_support

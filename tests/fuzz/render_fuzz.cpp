@@ -1,0 +1,117 @@
+// Fuzz target: the renderer on any sequence of frames, read back through
+// libvterm. The terminal must show every frame exactly, and the output must
+// hold only the renderer's own sequences.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/renderer.hpp"
+#include "screen_text.hpp"
+#include "vterm_screen.hpp"
+
+namespace {
+
+// Reads the input as frame edits: each step takes a few bytes.
+class Script {
+public:
+    Script(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool More() const { return at_ < size_; }
+    int Next() { return at_ < size_ ? data_[at_++] : 0; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+bool OnlyOwnSequences(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b) {
+            if (i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+                return false;
+            }
+            std::size_t j = i + 2;
+            while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
+                ++j;
+            }
+            if (j >= bytes.size() || std::string("mHABCDKJrST").find(bytes[j]) == std::string::npos) {
+                return false;
+            }
+            i = j;
+        } else if (c < 0x20 && c != '\r' && c != '\n' && c != '\a') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Script script(data, size);
+    int rows = 20 + script.Next() % 12;
+    int columns = 70 + script.Next() % 40;
+    auto mode = static_cast<console::ColourMode>(script.Next() % 3);
+    testing_support::VtermScreen terminal(rows, columns);
+    console::Picture picture = console::Picture::Unknown(rows, columns);
+    console::Frame frame;
+    while (script.More()) {
+        int op = script.Next() % 4;
+        int row = script.Next() % console::kRows + 1;
+        int column = script.Next() % console::kColumns + 1;
+        int length = script.Next();
+        auto colours = static_cast<console::Colours>(script.Next() % 128);
+        if (op == 0) {  // a run of cells
+            for (int i = 0; i < length; ++i) {
+                std::size_t at = console::Frame::Index(column, row) + static_cast<std::size_t>(i);
+                if (at < frame.cells.size()) {
+                    frame.cells[at] = console::Cell{static_cast<std::uint8_t>(script.Next()), colours};
+                }
+            }
+        } else if (op == 1) {  // a block of rows moved up or down
+            int by = length % 7 - 3;
+            console::Frame before = frame;
+            for (int r = 1; r <= console::kRows; ++r) {
+                int from = r + by;
+                for (int c = 1; c <= console::kColumns; ++c) {
+                    frame.At(c, r) = from >= 1 && from <= console::kRows
+                                         ? before.At(c, from)
+                                         : console::Cell{' ', colours};
+                }
+            }
+        } else if (op == 2) {  // a blank row end
+            for (int c = column; c <= console::kColumns; ++c) {
+                frame.At(c, row) = console::Cell{' ', colours};
+            }
+        }
+        frame.cursor_column = column;
+        frame.cursor_row = row;
+        console::RenderRequest request;
+        request.frame = frame;
+        request.clear_outside = op == 3 ? std::optional(colours) : std::nullopt;
+        console::Rendered rendered = console::Render(picture, request, mode);
+        if (!OnlyOwnSequences(rendered.bytes)) {
+            std::abort();
+        }
+        terminal.Feed(rendered.bytes);
+        picture = rendered.picture;
+        console::Frame shown = terminal.Read();
+        console::Frame wanted = testing_support::AsShown(frame);
+        for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
+            for (int c = 1; c <= std::min(columns, console::kColumns); ++c) {
+                if (!(shown.At(c, r) == wanted.At(c, r))) {
+                    std::abort();
+                }
+            }
+        }
+        if (!terminal.requests.empty() || !terminal.answers.empty()) {
+            std::abort();
+        }
+    }
+    return 0;
+}

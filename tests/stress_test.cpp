@@ -1,0 +1,137 @@
+// Stress, end to end: floods of keys and signals, interrupts at any moment,
+// and runs under valgrind's memcheck.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "e2e_support.hpp"
+#include "screen_text.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+long PeakKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+TEST(Stress, TenThousandKeysAtOnceAreDrainedAndMemoryStaysFlat) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    long before = PeakKilobytes(session.Pid());
+    std::string flood;
+    for (int i = 0; i < 10000; ++i) {
+        flood += i % 2 ? kUp : kDown;
+    }
+    std::thread typist([&] { session.Send(flood + kEnd); });
+    ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
+    typist.join();
+    session.Settle(100);
+    session.Send(kHome);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    long after = PeakKilobytes(session.Pid());
+    EXPECT_LT(after - before, 256) << before << " kB before, " << after << " kB after";
+}
+
+TEST(Stress, StormOfResizeSignalsWhilePaging) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    for (int i = 0; i < 1000; ++i) {
+        session.Signal(SIGWINCH);
+        if (i % 50 == 0) {
+            session.Send(kPageDown);
+        }
+    }
+    session.Send(kHome);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(200);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+}
+
+TEST(Stress, InterruptsAtRandomMomentsAlwaysEndWith255AndHandBack) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 12; ++round) {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(1000));
+        PtySession session(OptionsFor(dir));
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+        bool in_banner = round % 2 == 0;
+        // Either during the closing banner, or while pages are being drawn.
+        session.Send(in_banner ? kEscape : kDown + kPageDown + kDown + kEnd + kUp);
+        auto delay = std::chrono::microseconds(random() % (in_banner ? 3000000 : 3000));
+        std::this_thread::sleep_for(delay);
+        bool terminate = random() % 2 == 0;
+        if (terminate) {
+            session.Signal(SIGTERM);
+        } else {
+            session.Send(kInterrupt);
+        }
+        int status = session.WaitExit();
+        // An interrupt that comes after the banner's last pause is too late.
+        if (!(in_banner && status == 0)) {
+            EXPECT_EQ(255, status) << round;
+        }
+        EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes())) << round;
+        EXPECT_FALSE(ScrollRegionLeft(session)) << round;
+        EXPECT_TRUE(ModesLeftOn(session.Output()).empty()) << round;
+    }
+}
+
+TEST(Stress, TerminalClosingUnderTheProgramEndsIt) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Hangup();
+    EXPECT_EQ(255, session.WaitExit());
+}
+
+// The program under valgrind's memcheck: every way through it ends without
+// a memory error (valgrind's own exit status 99 says there was one).
+TEST(Stress, MemcheckFindsNoError) {
+    const std::vector<std::string> valgrind = {VALGRIND_BINARY, "--quiet", "--error-exitcode=99",
+                                               "--leak-check=full",
+                                               "--errors-for-leak-kinds=definite"};
+    struct Road {
+        const char* name;
+        int lines;
+        std::vector<std::string> keys;
+        int status;
+    };
+    for (const Road& road :
+         {Road{"view and close", 1000, {kDown, kPageDown, kEnd, kUp, kEscape}, 0},
+          Road{"refusal", 1001, {}, 2}, Road{"missing", 0, {}, 2},
+          Road{"interrupt", 30, {kDown, kInterrupt}, 255}}) {
+        TempDir dir;
+        if (road.lines > 0) {
+            dir.WriteDocument(NumberedLines(road.lines));
+        }
+        PtySession session(OptionsFor(dir, valgrind));
+        for (const std::string& key : road.keys) {
+            session.WaitFor([&] { return RowBytes(session, 25).find("oF [") != std::string::npos; },
+                            20000);
+            session.Settle(300);
+            session.Send(key);
+        }
+        EXPECT_EQ(road.status, session.WaitExit(60000)) << road.name;
+    }
+}
+
+}  // namespace
