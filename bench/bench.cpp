@@ -96,8 +96,10 @@ public:
         started_ = Clock::now();
     }
     ~Terminal() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {  // never kill(-1): that would signal every process
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
         close(master_);
     }
 

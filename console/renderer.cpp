@@ -382,11 +382,7 @@ int AnsiOf(int colour) {
 
 Frame Frame::Of(const Screen& screen) {
     Frame frame;
-    for (int row = 1; row <= kRows; ++row) {
-        for (int column = 1; column <= kColumns; ++column) {
-            frame.At(column, row) = screen.At(column, row);
-        }
-    }
+    frame.cells = screen.Cells();
     frame.cursor_column = screen.CursorColumn();
     frame.cursor_row = screen.CursorRow();
     return frame;
@@ -426,7 +422,9 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns) {
     std::uint64_t hash = 1469598103934665603ULL;
     for (int column = 1; column <= columns; ++column) {
         const Cell& cell = frame.At(column, row);
-        hash = (hash ^ (cell.character | (cell.colours << 8))) * 1099511628211ULL;
+        auto value = static_cast<std::uint64_t>(cell.character) |
+                     (static_cast<std::uint64_t>(cell.colours) << 8);
+        hash = (hash ^ value) * 1099511628211ULL;
     }
     return hash;
 }

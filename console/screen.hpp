@@ -39,6 +39,8 @@ class Screen {
   public:
     // 1-based positions, (1, 1) top left.
     const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
+    // All cells, row by row from the top left.
+    const std::array<Cell, kCells>& Cells() const { return cells_; }
     int CursorColumn() const { return column_; }
     int CursorRow() const { return row_; }
     Colours CurrentColours() const { return colours_; }

@@ -142,6 +142,16 @@ TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
     for (std::size_t length : {65535u, 65536u, 65534u}) {
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;
+        // Skipped on the way to a page, too.
+        TempDir dir;
+        dir.WriteDocument(std::string(length, 'a') + CRLF + "b" + CRLF + "c");
+        DocumentFile document(dir.Path());
+        viewer::BindDocument(document);
+        ASSERT_TRUE(viewer::DocumentPresent(document));
+        viewer::PageText page;
+        viewer::LoadPage(document, 2, page);
+        EXPECT_EQ("b", page[0]) << length;
+        EXPECT_EQ("c", page[1]) << length;
     }
 }
 
@@ -242,29 +252,30 @@ console::ProgramEnd EndOfOpen(DocumentFile& document) {
     return {};
 }
 
-TEST(Document, RemovedAfterTheSearchFailsToOpenWithError2) {
-    TempDir dir;
-    dir.WriteDocument("x");
-    DocumentFile document(dir.Path());
-    viewer::BindDocument(document);
-    ASSERT_TRUE(viewer::DocumentPresent(document));
-    std::filesystem::remove(dir.PathOf(testing_support::kDocumentFileName));
-    console::ProgramEnd end = EndOfOpen(document);
-    EXPECT_EQ(2, end.status);
-    EXPECT_EQ("Runtime error 002 at 0001:0000.\r\n", end.report);
-}
-
-TEST(Document, ReplacedByADirectoryFailsToOpenWithError5) {
-    TempDir dir;
-    dir.WriteDocument("x");
-    DocumentFile document(dir.Path());
-    viewer::BindDocument(document);
-    ASSERT_TRUE(viewer::DocumentPresent(document));
-    std::filesystem::remove(dir.PathOf(testing_support::kDocumentFileName));
-    std::filesystem::create_directory(dir.PathOf(testing_support::kDocumentFileName));
-    console::ProgramEnd end = EndOfOpen(document);
-    EXPECT_EQ(5, end.status);
-    EXPECT_EQ("Runtime error 005 at 0001:0000.\r\n", end.report);
+TEST(Document, ChangedAfterTheSearchFailsToOpen) {
+    struct Change {
+        const char* name;
+        bool directory;  // removed, or replaced by a directory
+        int status;
+        std::string report;
+    };
+    for (const Change& change :
+         {Change{"removed", false, 2, "Runtime error 002 at 0001:0000.\r\n"},
+          Change{"a directory", true, 5, "Runtime error 005 at 0001:0000.\r\n"}}) {
+        TempDir dir;
+        dir.WriteDocument("x");
+        DocumentFile document(dir.Path());
+        viewer::BindDocument(document);
+        ASSERT_TRUE(viewer::DocumentPresent(document));
+        std::string path = dir.PathOf(testing_support::kDocumentFileName);
+        std::filesystem::remove(path);
+        if (change.directory) {
+            std::filesystem::create_directory(path);
+        }
+        console::ProgramEnd end = EndOfOpen(document);
+        EXPECT_EQ(change.status, end.status) << change.name;
+        EXPECT_EQ(change.report, end.report) << change.name;
+    }
 }
 
 TEST(Document, ReportNamesTheOperationAndTheLinesRead) {

@@ -114,6 +114,58 @@ void SkipToLineEnd(DocumentFile& document) {
     }
 }
 
+// Skips `count` lines as that many reads of a line would, but finds the
+// line ends with one memchr each: the text is not wanted, so only the CRs
+// matter (and an LF right after one, and the Ctrl-Z that ends it all).
+void SkipLines(DocumentFile& document, int count) {
+    int skipped = 0;
+    int counted = 0;
+    auto count_so_far = [&] {
+        document.CountLinesRead(skipped - counted);
+        counted = skipped;
+    };
+    while (skipped < count) {
+        count_so_far();
+        if (document.Buffered().empty() && !document.Refill()) {
+            break;  // the end of the file
+        }
+        std::string_view bytes = document.Buffered();
+        const char* start = bytes.data();
+        const char* buffer_end = start + bytes.size();
+        const auto* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, bytes.size()));
+        const char* end = ctrl_z ? ctrl_z : buffer_end;
+        const char* p = start;
+        bool cr_ends_buffer = false;
+        while (skipped < count) {
+            const auto* cr =
+                static_cast<const char*>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
+            if (cr == nullptr) {
+                p = end;
+                break;
+            }
+            p = cr + 1;
+            ++skipped;
+            if (p == buffer_end) {
+                cr_ends_buffer = true;  // its LF, if any, starts the next read
+                break;
+            }
+            if (p < end && *p == kLf) {
+                ++p;
+            }
+        }
+        document.Consume(static_cast<std::size_t>(p - start));
+        if (cr_ends_buffer) {
+            count_so_far();
+            if (document.Peek() == kLf) {
+                document.Consume(1);
+            }
+        } else if (ctrl_z && p == end) {
+            break;  // the document ends at the Ctrl-Z
+        }
+    }
+    document.CountLinesRead(count - counted);
+}
+
 void ReadLine(DocumentFile& document, std::string* text) {
     TakeText(document, text);
     SkipToLineEnd(document);
@@ -254,8 +306,8 @@ std::int16_t CountLines(DocumentFile& document) {
 
 void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {
     OpenDocument(document);
-    for (int skipped = 1; skipped < TopLine; ++skipped) {
-        ReadLine(document, nullptr);
+    if (TopLine > 1) {
+        SkipLines(document, TopLine - 1);
     }
     for (std::string& line : Page) {
         line = ReadDocumentLine(document);
