@@ -193,7 +193,9 @@ class Painter {
         }
         out_ += Csi(std::abs(by), by > 0 ? 'S' : 'T');
         Frame& frame = picture_.frame;
-        auto row_start = [&](int row) { return frame.cells.begin() + (row - 1) * kColumns; };
+        auto row_start = [&](int row) {
+            return frame.cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns;
+        };
         if (by > 0) {
             std::copy(row_start(top + by), row_start(bottom + 1), row_start(top));
         } else {
@@ -442,7 +444,8 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     if (out_of_place <= kRowsWorthAScroll) {
         return best;
     }
-    std::array<std::uint64_t, kRows + 1> wanted{}, showing{};
+    std::array<std::uint64_t, kRows + 1> wanted{};
+    std::array<std::uint64_t, kRows + 1> showing{};
     for (int row = 1; row <= rows; ++row) {
         wanted[static_cast<std::size_t>(row)] = RowHash(after, row, columns);
         showing[static_cast<std::size_t>(row)] = RowHash(before.frame, row, columns);
@@ -493,9 +496,7 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
     Frame wanted = request.frame;
-    for (Cell& cell : wanted.cells) {
-        cell = Shown(cell);
-    }
+    std::transform(wanted.cells.begin(), wanted.cells.end(), wanted.cells.begin(), Shown);
     Painter painter(before, mode);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);
@@ -541,13 +542,10 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
     // Drawn a colour pair at a time, starting with the one in force, so that
     // each pair is set once.
     while (!changes.empty()) {
-        Colours pen = changes.front().cell.colours;
-        for (const Change& change : changes) {
-            if (change.cell.colours == painter.Pen()) {
-                pen = change.cell.colours;
-                break;
-            }
-        }
+        bool pen_wanted = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
+            return change.cell.colours == painter.Pen();
+        });
+        auto pen = pen_wanted ? static_cast<Colours>(painter.Pen()) : changes.front().cell.colours;
         for (const Change& change : changes) {
             if (change.cell.colours != pen) {
                 continue;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 
 #include "viewer/program.hpp"
 
@@ -46,9 +47,7 @@ std::size_t CountCrs(const char* bytes, std::size_t size) {
                 lanes[k] = static_cast<std::uint8_t>(lanes[k] + (bytes[i + k] == kCr ? 1 : 0));
             }
         }
-        for (std::uint8_t lane : lanes) {
-            total += lane;
-        }
+        total = std::accumulate(lanes.begin(), lanes.end(), total);
         for (; i < block; ++i) {
             total += bytes[i] == kCr ? 1 : 0;
         }
