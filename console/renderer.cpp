@@ -431,8 +431,29 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns) {
     return hash;
 }
 
-// The shift that saves the most rows: for each distance, the longest run of
-// rows that the terminal shows that far away.
+// The distance most rows of the new frame moved by: each row that is not in
+// place votes for every distance at which the terminal shows a row like it.
+int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
+                      const std::array<std::uint64_t, kRows + 1>& showing,
+                      const std::array<bool, kRows + 1>& in_place, int rows) {
+    std::array<int, 2 * kRows> votes{};
+    for (int row = 1; row <= rows; ++row) {
+        if (in_place[static_cast<std::size_t>(row)]) {
+            continue;
+        }
+        for (int from = 1; from <= rows; ++from) {
+            if (from != row &&
+                wanted[static_cast<std::size_t>(row)] == showing[static_cast<std::size_t>(from)]) {
+                ++votes[static_cast<std::size_t>(from - row + kRows)];
+            }
+        }
+    }
+    auto most = std::max_element(votes.begin(), votes.end());
+    return *most == 0 ? 0 : static_cast<int>(most - votes.begin()) - kRows;
+}
+
+// The shift that saves the most rows: the longest run of rows that the
+// terminal shows at the likeliest distance.
 Shift FindShift(const Picture& before, const Frame& after, int rows, int columns) {
     std::array<bool, kRows + 1> in_place{};
     int out_of_place = 0;
@@ -450,29 +471,28 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
         wanted[static_cast<std::size_t>(row)] = RowHash(after, row, columns);
         showing[static_cast<std::size_t>(row)] = RowHash(before.frame, row, columns);
     }
-    for (int by = 1 - rows; by < rows; ++by) {
-        if (by == 0) {
-            continue;
-        }
-        Shift run;
-        for (int row = 1; row <= rows + 1; ++row) {
-            int from = row + by;
-            bool moved =
-                row <= rows && from >= 1 && from <= rows &&
-                wanted[static_cast<std::size_t>(row)] == showing[static_cast<std::size_t>(from)] &&
-                SameRow(after, row, before.frame, from, columns);
-            if (moved) {
-                if (run.bottom == 0) {
-                    run = Shift{row, row, by, 0};
-                }
-                run.bottom = row;
-                run.gain += in_place[static_cast<std::size_t>(row)] ? 0 : 1;
-            } else {
-                if (run.gain > best.gain) {
-                    best = run;
-                }
-                run = Shift{};
+    int by = LikeliestDistance(wanted, showing, in_place, rows);
+    if (by == 0) {
+        return best;
+    }
+    Shift run;
+    for (int row = 1; row <= rows + 1; ++row) {
+        int from = row + by;
+        bool moved =
+            row <= rows && from >= 1 && from <= rows &&
+            wanted[static_cast<std::size_t>(row)] == showing[static_cast<std::size_t>(from)] &&
+            SameRow(after, row, before.frame, from, columns);
+        if (moved) {
+            if (run.bottom == 0) {
+                run = Shift{row, row, by, 0};
             }
+            run.bottom = row;
+            run.gain += in_place[static_cast<std::size_t>(row)] ? 0 : 1;
+        } else {
+            if (run.gain > best.gain) {
+                best = run;
+            }
+            run = Shift{};
         }
     }
     return best;
