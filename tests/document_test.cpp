@@ -21,6 +21,17 @@ namespace {
 using testing_support::TempDir;
 using viewer::DocumentFile;
 
+// A document in a directory of its own, bound and found.
+struct BoundDocument {
+    TempDir dir;
+    DocumentFile document{dir.Path()};
+    explicit BoundDocument(const std::string& bytes) {
+        dir.WriteDocument(bytes);
+        viewer::BindDocument(document);
+        EXPECT_TRUE(viewer::DocumentPresent(document));
+    }
+};
+
 const std::string T = "text";
 const std::string CR = "\r", LF = "\n", CRLF = "\r\n", Z = "\x1a";
 
@@ -41,11 +52,8 @@ class LineRules : public ::testing::TestWithParam<LinesCase> {};
 // Counts the document and loads its first page, as a run does.
 TEST_P(LineRules, CountAndFirstPage) {
     const LinesCase& c = GetParam();
-    TempDir dir;
-    dir.WriteDocument(c.bytes);
-    DocumentFile document(dir.Path());
-    viewer::BindDocument(document);
-    ASSERT_TRUE(viewer::DocumentPresent(document));
+    BoundDocument bound(c.bytes);
+    DocumentFile& document = bound.document;
     viewer::OpenDocument(document);
     EXPECT_EQ(c.count, viewer::CountLines(document));
     viewer::PageText page;
@@ -100,11 +108,8 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
             }
         }
         std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
-        TempDir dir;
-        dir.WriteDocument(bytes);
-        DocumentFile document(dir.Path());
-        viewer::BindDocument(document);
-        ASSERT_TRUE(viewer::DocumentPresent(document));
+        BoundDocument bound(bytes);
+        DocumentFile& document = bound.document;
         viewer::OpenDocument(document);
         ASSERT_EQ(static_cast<int>(lines.size()), viewer::CountLines(document)) << round;
         for (int top : {1, 2, 7}) {
@@ -119,13 +124,9 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
 }
 
 std::int16_t CountOf(const std::string& bytes) {
-    TempDir dir;
-    dir.WriteDocument(bytes);
-    DocumentFile document(dir.Path());
-    viewer::BindDocument(document);
-    EXPECT_TRUE(viewer::DocumentPresent(document));
-    viewer::OpenDocument(document);
-    return viewer::CountLines(document);
+    BoundDocument bound(bytes);
+    viewer::OpenDocument(bound.document);
+    return viewer::CountLines(bound.document);
 }
 
 TEST(Document, CountStopsAt32767AndReadsOn) {
@@ -143,13 +144,9 @@ TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;
         // Skipped on the way to a page, too.
-        TempDir dir;
-        dir.WriteDocument(std::string(length, 'a') + CRLF + "b" + CRLF + "c");
-        DocumentFile document(dir.Path());
-        viewer::BindDocument(document);
-        ASSERT_TRUE(viewer::DocumentPresent(document));
+        BoundDocument bound(std::string(length, 'a') + CRLF + "b" + CRLF + "c");
         viewer::PageText page;
-        viewer::LoadPage(document, 2, page);
+        viewer::LoadPage(bound.document, 2, page);
         EXPECT_EQ("b", page[0]) << length;
         EXPECT_EQ("c", page[1]) << length;
     }
@@ -172,14 +169,10 @@ class PageLoading : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(PageLoading, EntriesHoldTheLinesFromTopLine) {
     const PageCase& c = GetParam();
-    TempDir dir;
-    dir.WriteDocument(testing_support::NumberedLines(c.line_count));
-    DocumentFile document(dir.Path());
-    viewer::BindDocument(document);
-    ASSERT_TRUE(viewer::DocumentPresent(document));
+    BoundDocument bound(testing_support::NumberedLines(c.line_count));
     viewer::PageText page;
     page.fill("stale");
-    viewer::LoadPage(document, static_cast<std::int16_t>(c.top_line), page);
+    viewer::LoadPage(bound.document, static_cast<std::int16_t>(c.top_line), page);
     for (int i = 0; i < 21; ++i) {
         std::string expected;
         if (i < c.filled) {
@@ -262,17 +255,13 @@ TEST(Document, ChangedAfterTheSearchFailsToOpen) {
     for (const Change& change :
          {Change{"removed", false, 2, "Runtime error 002 at 0001:0000.\r\n"},
           Change{"a directory", true, 5, "Runtime error 005 at 0001:0000.\r\n"}}) {
-        TempDir dir;
-        dir.WriteDocument("x");
-        DocumentFile document(dir.Path());
-        viewer::BindDocument(document);
-        ASSERT_TRUE(viewer::DocumentPresent(document));
-        std::string path = dir.PathOf(testing_support::kDocumentFileName);
+        BoundDocument bound("x");
+        std::string path = bound.dir.PathOf(testing_support::kDocumentFileName);
         std::filesystem::remove(path);
         if (change.directory) {
             std::filesystem::create_directory(path);
         }
-        console::ProgramEnd end = EndOfOpen(document);
+        console::ProgramEnd end = EndOfOpen(bound.document);
         EXPECT_EQ(change.status, end.status) << change.name;
         EXPECT_EQ(change.report, end.report) << change.name;
     }
