@@ -442,7 +442,8 @@ int main(int argc, char** argv) {
     std::string work = std::filesystem::absolute(argv[2]).string();
     std::string results = argv[3];
     std::string small = work + "/small";
-    std::system(("mkdir -p '" + small + "' '" + work + "/big'").c_str());
+    std::filesystem::create_directories(small);
+    std::filesystem::create_directories(work + "/big");
     WriteFile(small + "/" + kDocumentName, ThousandLines());
 
     Report report;
