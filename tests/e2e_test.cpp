@@ -86,6 +86,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"Ansi16", {"TERM=xterm"}}),
     [](const auto& test) { return test.param.name; });
 
+TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Send(kEscape);
+    // The banner has begun once the viewer's title row is cleared.
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return RowBytes(session, 1).find("TeXTFiLe") == std::string::npos; }));
+    session.Send("ls\r");
+    EXPECT_EQ(0, session.WaitExit());
+    // Nothing discarded them: they wait for the shell as typed (they came
+    // in while the terminal was raw, so the CR is still a CR).
+    EXPECT_EQ("ls\r", session.UnreadInput());
+}
+
 TEST(EndToEnd, KeysInTheirTerminalForms) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(100));

@@ -313,6 +313,18 @@ void PtySession::Resize(int rows, int columns) {
     ioctl(master_, TIOCSWINSZ, &size);
 }
 
+std::string PtySession::UnreadInput() {
+    int flags = fcntl(slave_, F_GETFL);
+    fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    std::string input;
+    char buffer[256];
+    for (ssize_t n; (n = read(slave_, buffer, sizeof buffer)) > 0;) {
+        input.append(buffer, static_cast<std::size_t>(n));
+    }
+    fcntl(slave_, F_SETFL, flags);
+    return input;
+}
+
 void PtySession::Hangup() {
     close(master_);
     master_ = -1;

@@ -45,6 +45,8 @@ class PtySession {
     void Resume();
     void Signal(int sig);
     void Resize(int rows, int columns);
+    // What has been typed and not read by anyone, as the shell would get it.
+    std::string UnreadInput();
     // Closes the terminal under the program, as when its window is closed.
     void Hangup();
 
