@@ -8,20 +8,22 @@ void Console::ClearScreen() {
 }
 
 void Console::WriteText(std::string_view text) {
-    if (text.find('\a') != std::string_view::npos) {
-        device_.RingBell();
-    }
-    screen_.Write(text);
+    Draw(text);
     ActOnBreak();
 }
 
 void Console::WriteLine(std::string_view text) {
+    Draw(text);
+    screen_.Write("\r\n");
+    ActOnBreak();
+}
+
+// The text onto the screen by the write rules; a bell byte in it rings.
+void Console::Draw(std::string_view text) {
     if (text.find('\a') != std::string_view::npos) {
         device_.RingBell();
     }
     screen_.Write(text);
-    screen_.Write("\r\n");
-    ActOnBreak();
 }
 
 std::uint8_t Console::ReadKeyCode() {

@@ -49,6 +49,7 @@ class Console {
     const Screen& Contents() const { return screen_; }
 
   private:
+    void Draw(std::string_view text);
     void ActOnBreak();
     void WriteBreakMark();
 

@@ -238,10 +238,7 @@ class Painter {
     int Rows() const { return picture_.rows; }
     int Pen() const { return picture_.pen; }
     const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
-    bool SameRowShowing(const Frame& frame, int row, int columns) const {
-        return std::memcmp(&frame.At(1, row), &picture_.frame.At(1, row),
-                           sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
-    }
+    const Frame& Shows() const { return picture_.frame; }
 
   private:
     bool At(int column, int row) const {
@@ -539,7 +536,7 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
     };
     std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
-        if (painter.SameRowShowing(wanted, row, columns)) {
+        if (SameRow(wanted, row, painter.Shows(), row, columns)) {
             continue;
         }
         auto [tail, tail_colours] = BlankTail(wanted, row, columns);
