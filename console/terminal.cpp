@@ -30,6 +30,24 @@ struct SignalState {
 };
 SignalState g_signals;
 
+// Writes all of the bytes to the terminal, waiting for room when its
+// buffer is full (the descriptor does not block); stops when the terminal
+// is gone. Safe in a signal handler.
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+    std::size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = write(fd, bytes + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, -1);
+        } else if (n == 0 || errno != EINTR) {
+            return;  // the terminal is gone; output has nowhere to go
+        }
+    }
+}
+
 void Wake() {
     char byte = 0;
     [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
@@ -39,7 +57,7 @@ void Wake() {
 // it had. Safe in a signal handler.
 void RestoreModes() {
     if (g_signals.region_set) {
-        [[maybe_unused]] ssize_t n = write(g_signals.fd, kResetRegion.data(), kResetRegion.size());
+        WriteAll(g_signals.fd, kResetRegion.data(), kResetRegion.size());
         g_signals.region_set = 0;
     }
     tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
@@ -177,7 +195,9 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Reads never block: a read tells at once whether keys are waiting, and
+    // only an idle program waits, in poll.
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error =
             std::string("no terminal to show the document on: /dev/tty: ") + std::strerror(errno);
@@ -257,32 +277,25 @@ void TerminalDevice::TakeSignalNotes() {
 }
 
 void TerminalDevice::Send(const std::string& bytes) const {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;  // the terminal is gone; output has nowhere to go
-        }
-        sent += static_cast<std::size_t>(n);
-    }
+    WriteAll(fd_, bytes.data(), bytes.size());
 }
 
+// Without `wait`, one read takes what has been typed. With it, the program
+// sleeps in poll until input comes: the console has just collected keys,
+// so there is nothing to read before the wait.
 void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
-    for (;;) {
+    if (!wait) {
         ReadAvailable();
         DecodeTyped(keyboard, false);
-        if (!wait || keyboard.Waiting() || BreakNoted()) {
-            return;
-        }
+        return;
+    }
+    while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.
         bool unfinished = !typed_.empty();
-        if (!WaitForInput(unfinished ? 50 : -1) && unfinished) {
-            DecodeTyped(keyboard, true);
-        }
+        bool woken = WaitForInput(unfinished ? 50 : -1);
+        ReadAvailable();
+        DecodeTyped(keyboard, unfinished && !woken);
     }
 }
 
@@ -292,21 +305,22 @@ void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
     typed_.erase(0, decoded.consumed);
 }
 
+// Reads until the terminal has nothing more: a short read or EAGAIN. The
+// end of input or a read error means the terminal hung up.
 void TerminalDevice::ReadAvailable() {
-    pollfd input{fd_, POLLIN, 0};
-    while (poll(&input, 1, 0) > 0) {
-        if ((input.revents & POLLIN) == 0) {
-            throw ProgramEnd{255, {}};  // the terminal hung up
-        }
-        std::array<char, 4096> buffer;
+    std::array<char, 4096> buffer;
+    for (;;) {
         ssize_t n = read(fd_, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        if (n > 0) {
+            typed_.append(buffer.data(), static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < buffer.size()) {
+                return;
+            }
+        } else if (n < 0 && errno == EAGAIN) {
+            return;
+        } else if (n == 0 || errno != EINTR) {
             throw ProgramEnd{255, {}};
         }
-        typed_.append(buffer.data(), static_cast<std::size_t>(n));
     }
 }
 
