@@ -1,9 +1,11 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -58,6 +60,23 @@ Cell Shown(Cell cell) {
         cell.character = ' ';
     }
     return cell;
+}
+
+// The frame as shown, every blank a space, so that rows compare as bytes.
+// Each cell is handled as one 16-bit value, character in the low byte,
+// which the compiler turns into vector code.
+void MakeBlanksSpaces(Frame& frame) {
+    static_assert(sizeof(Cell) == sizeof(std::uint16_t) && offsetof(Cell, character) == 0);
+    auto bytes = std::as_writable_bytes(std::span(frame.cells));
+    for (std::size_t i = 0; i < bytes.size(); i += sizeof(Cell)) {
+        std::uint16_t cell = 0;
+        std::memcpy(&cell, &bytes[i], sizeof cell);
+        auto character = static_cast<std::uint8_t>(cell);
+        if (character == 0 || character == 255) {
+            cell = static_cast<std::uint16_t>((cell & 0xFF00) | ' ');
+        }
+        std::memcpy(&bytes[i], &cell, sizeof cell);
+    }
 }
 
 std::string Csi(int n, char final) {
@@ -417,13 +436,20 @@ bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int
                        sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
 }
 
+// A row's cells hashed eight bytes at a time; rows with equal hashes are
+// compared in full before they are trusted.
 std::uint64_t RowHash(const Frame& frame, int row, int columns) {
+    auto bytes = std::as_bytes(std::span(&frame.At(1, row), static_cast<std::size_t>(columns)));
     std::uint64_t hash = 1469598103934665603ULL;
-    for (int column = 1; column <= columns; ++column) {
-        const Cell& cell = frame.At(column, row);
-        auto value = static_cast<std::uint64_t>(cell.character) |
-                     (static_cast<std::uint64_t>(cell.colours) << 8);
-        hash = (hash ^ value) * 1099511628211ULL;
+    std::size_t i = 0;
+    for (; i + sizeof hash <= bytes.size(); i += sizeof hash) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &bytes[i], sizeof word);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 29;
+    }
+    for (; i < bytes.size(); ++i) {
+        hash = (hash ^ std::to_integer<std::uint64_t>(bytes[i])) * 1099511628211ULL;
     }
     return hash;
 }
@@ -513,7 +539,7 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
     Frame wanted = request.frame;
-    std::transform(wanted.cells.begin(), wanted.cells.end(), wanted.cells.begin(), Shown);
+    MakeBlanksSpaces(wanted);
     Painter painter(before, mode);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);

@@ -1,8 +1,36 @@
 #include "console/screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace console {
+namespace {
+
+bool IsControl(char byte) {
+    return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+}
+
+// How many of the first `limit` bytes are drawn rather than acted on. Text
+// rarely holds a control, so eight bytes are looked at a time: a word with
+// no byte below 14 holds none of 7, 8, 10 and 13.
+std::size_t DrawnRun(const char* text, std::size_t limit) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::size_t run = 0;
+    for (; run + sizeof kOnes <= limit; run += sizeof kOnes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + run, sizeof word);
+        if (((word - kOnes * 14) & ~word & (kOnes * 0x80)) != 0) {
+            break;
+        }
+    }
+    while (run < limit && !IsControl(text[run])) {
+        ++run;
+    }
+    return run;
+}
+
+}  // namespace
 
 void Screen::Clear() {
     cells_.fill(Cell{' ', colours_});
@@ -53,10 +81,7 @@ void Screen::Write(std::string_view text) {
         // A run of bytes that are drawn, short of the row's last column,
         // goes into the cells at once; the rest goes byte by byte.
         auto room = static_cast<std::size_t>(kColumns - column_);
-        std::size_t run = 0;
-        while (run < room && i + run < text.size() && !IsControl(text[i + run])) {
-            ++run;
-        }
+        std::size_t run = DrawnRun(text.data() + i, std::min(room, text.size() - i));
         Cell* cell = &cells_[Index(column_, row_)];
         for (std::size_t k = 0; k < run; ++k) {
             cell[k] = Cell{static_cast<std::uint8_t>(text[i + k]), colours_};
@@ -67,10 +92,6 @@ void Screen::Write(std::string_view text) {
             Write(static_cast<std::uint8_t>(text[i++]));
         }
     }
-}
-
-bool Screen::IsControl(char byte) {
-    return byte == 7 || byte == 8 || byte == 10 || byte == 13;
 }
 
 void Screen::LineFeed() {

@@ -64,7 +64,6 @@ class Screen {
     static std::size_t Index(int column, int row) {
         return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
     }
-    static bool IsControl(char byte);
     void LineFeed();
     void ScrollUp();
 
