@@ -26,11 +26,10 @@ void Console::Draw(std::string_view text) {
     screen_.Write(text);
 }
 
+// The screen is shown before the keyboard is looked at, so that the answer
+// to a key goes out without waiting on another read of the terminal.
 std::uint8_t Console::ReadKeyCode() {
     ActOnBreak();
-    if (!keyboard_.Waiting()) {
-        device_.CollectKeys(keyboard_, false);
-    }
     device_.Show(screen_, !keyboard_.Waiting());
     while (!keyboard_.Waiting()) {
         device_.CollectKeys(keyboard_, true);

@@ -436,22 +436,22 @@ bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int
                        sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
 }
 
-// A row's cells hashed eight bytes at a time; rows with equal hashes are
-// compared in full before they are trusted.
+// A row's cells hashed eight bytes at a time, each word mixed on its own
+// so that the multiplications do not wait on each other; rows with equal
+// hashes are compared in full before they are trusted.
 std::uint64_t RowHash(const Frame& frame, int row, int columns) {
     auto bytes = std::as_bytes(std::span(&frame.At(1, row), static_cast<std::size_t>(columns)));
-    std::uint64_t hash = 1469598103934665603ULL;
+    std::uint64_t hash = 0;
     std::size_t i = 0;
     for (; i + sizeof hash <= bytes.size(); i += sizeof hash) {
         std::uint64_t word = 0;
         std::memcpy(&word, &bytes[i], sizeof word);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        hash ^= hash >> 29;
+        hash += (word ^ (i * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
     }
     for (; i < bytes.size(); ++i) {
-        hash = (hash ^ std::to_integer<std::uint64_t>(bytes[i])) * 1099511628211ULL;
+        hash += (std::to_integer<std::uint64_t>(bytes[i]) + i) * 0xC4CEB9FE1A85EC53ULL;
     }
-    return hash;
+    return hash ^ (hash >> 31);
 }
 
 // The distance most rows of the new frame moved by: each row that is not in
@@ -464,11 +464,10 @@ int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
         if (in_place[static_cast<std::size_t>(row)]) {
             continue;
         }
+        std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
         for (int from = 1; from <= rows; ++from) {
-            if (from != row &&
-                wanted[static_cast<std::size_t>(row)] == showing[static_cast<std::size_t>(from)]) {
-                ++votes[static_cast<std::size_t>(from - row + kRows)];
-            }
+            bool alike = from != row && hash == showing[static_cast<std::size_t>(from)];
+            votes[static_cast<std::size_t>(from - row + kRows)] += alike ? 1 : 0;
         }
     }
     auto most = std::max_element(votes.begin(), votes.end());
@@ -561,6 +560,7 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
         bool erase;
     };
     std::vector<Change> changes;
+    changes.reserve(2 * kColumns);
     for (int row = 1; row <= rows; ++row) {
         if (SameRow(wanted, row, painter.Shows(), row, columns)) {
             continue;

@@ -281,8 +281,7 @@ void TerminalDevice::Send(const std::string& bytes) const {
 }
 
 // Without `wait`, one read takes what has been typed. With it, the program
-// sleeps in poll until input comes: the console has just collected keys,
-// so there is nothing to read before the wait.
+// sleeps in poll until input comes; poll returns at once when some has.
 void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
     if (!wait) {
         ReadAvailable();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -93,6 +94,30 @@ TEST(Screen, ControlsDrawNothingAndBackspaceErasesNothing) {
     screen.MoveCursor(1, 1);
     screen.Write("\bX");  // overwrites after the backspace stopped at column 1
     EXPECT_EQ('X', screen.At(1, 1).character);
+}
+
+// Text written at once lands as the same bytes written one at a time, for
+// every byte value and wherever the controls fall in it.
+TEST(Screen, TextAtOnceEqualsTextByteByByte) {
+    std::mt19937 random(11);
+    const std::string controls = "\a\b\n\r";
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        auto length = random() % 400;
+        while (text.size() < length) {
+            text += random() % 9 == 0 ? controls[random() % controls.size()]
+                                      : static_cast<char>(random() % 256);
+        }
+        Screen at_once;
+        at_once.MoveCursor(static_cast<int>(random() % 80) + 1,
+                           static_cast<int>(random() % 25) + 1);
+        Screen one_by_one = at_once;
+        at_once.Write(text);
+        for (char byte : text) {
+            one_by_one.Write(static_cast<std::uint8_t>(byte));
+        }
+        ASSERT_EQ(one_by_one, at_once) << "round " << round;
+    }
 }
 
 TEST(Screen, StartsBlankInLightGreyOnBlack) {
