@@ -99,7 +99,9 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
     const std::string alphabet = "ab\r\n\r\n\x1a\t";
     for (int round = 0; round < 300; ++round) {
         std::string bytes;
-        int length = std::uniform_int_distribution<int>(0, 1200)(random);
+        // Every third document is long enough for skipping to pass whole
+        // blocks of lines by counting them.
+        int length = std::uniform_int_distribution<int>(0, round % 3 ? 1200 : 6000)(random);
         while (static_cast<int>(bytes.size()) < length) {
             if (random() % 40 == 0) {
                 bytes += std::string(random() % 400, 'x');  // now and then a long line
@@ -112,7 +114,7 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
         DocumentFile& document = bound.document;
         viewer::OpenDocument(document);
         ASSERT_EQ(static_cast<int>(lines.size()), viewer::CountLines(document)) << round;
-        for (int top : {1, 2, 7}) {
+        for (int top : {1, 2, 7, 40, 200}) {
             viewer::PageText page;
             viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
             for (std::size_t i = 0; i < page.size(); ++i) {

@@ -22,6 +22,8 @@ constexpr char kCtrlZ = 26;
 // enough that the buffer stays in the processor's cache.
 constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
+// Skipping lines passes over blocks of this size by counting their CRs.
+constexpr std::size_t kSkipBlock = 1024;
 
 // The name on disk: first with its last three bytes as their glyphs in
 // UTF-8 (U+25A0 U+2261 U+25A0), then as the raw bytes an archive made on
@@ -113,6 +115,21 @@ void SkipToLineEnd(DocumentFile& document) {
     }
 }
 
+// Passes over whole blocks that hold fewer CRs than the lines still to
+// skip, counting them: faster than finding each CR. Stops short of `end`,
+// at the block that holds the last line end wanted.
+const char* PassCountedBlocks(const char* p, const char* end, int count, int& skipped) {
+    while (static_cast<std::size_t>(end - p) > kSkipBlock) {
+        auto crs = static_cast<int>(CountCrs(p, kSkipBlock));
+        if (crs >= count - skipped) {
+            break;
+        }
+        skipped += crs;
+        p += kSkipBlock;
+    }
+    return p;
+}
+
 // Skips `count` lines as that many reads of a line would, but finds the
 // line ends with one memchr each: the text is not wanted, so only the CRs
 // matter (and an LF right after one, and the Ctrl-Z that ends it all).
@@ -133,7 +150,7 @@ void SkipLines(DocumentFile& document, int count) {
         const char* buffer_end = start + bytes.size();
         const auto* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, bytes.size()));
         const char* end = ctrl_z ? ctrl_z : buffer_end;
-        const char* p = start;
+        const char* p = PassCountedBlocks(start, end, count, skipped);
         bool cr_ends_buffer = false;
         while (skipped < count) {
             const auto* cr =
