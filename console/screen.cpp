@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace console {
 namespace {
@@ -31,6 +32,13 @@ std::size_t DrawnRun(const char* text, std::size_t limit) {
 }
 
 }  // namespace
+
+// Cells compare as bytes: a cell is two bytes with no padding.
+bool operator==(const Screen& a, const Screen& b) {
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    return a.column_ == b.column_ && a.row_ == b.row_ && a.colours_ == b.colours_ &&
+           std::memcmp(a.cells_.data(), b.cells_.data(), sizeof a.cells_) == 0;
+}
 
 void Screen::Clear() {
     cells_.fill(Cell{' ', colours_});

@@ -58,7 +58,7 @@ class Screen {
     void Write(std::uint8_t byte);
     void Write(std::string_view text);
 
-    friend bool operator==(const Screen&, const Screen&) = default;
+    friend bool operator==(const Screen& a, const Screen& b);
 
   private:
     static std::size_t Index(int column, int row) {

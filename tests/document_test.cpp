@@ -141,8 +141,9 @@ TEST(Document, CountStopsAt32767AndReadsOn) {
 }
 
 TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
-    // The first read ends with the CR; its LF starts the next one.
-    for (std::size_t length : {65535u, 65536u, 65534u}) {
+    // A read ends with the CR; its LF starts the next one. The count reads
+    // 64 KiB at a time, a page load 16 KiB.
+    for (std::size_t length : {16383u, 16384u, 65534u, 65535u, 65536u}) {
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;
         // Skipped on the way to a page, too.

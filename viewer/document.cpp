@@ -18,9 +18,12 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
-// Reads of 64 KiB: large enough that system calls cost little, small
-// enough that the buffer stays in the processor's cache.
-constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+// The count reads the whole file in 64 KiB pieces: large enough that system
+// calls cost little, small enough that the buffer stays in the processor's
+// cache. A page load mostly stops well before the end, and reads 16 KiB at
+// a time, which keeps the bytes it looks at in the first-level cache.
+constexpr std::size_t kCountReadSize = std::size_t{64} * 1024;
+constexpr std::size_t kPageReadSize = std::size_t{16} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 // Skipping lines passes over blocks of this size by counting their CRs.
 constexpr std::size_t kSkipBlock = 1024;
@@ -213,7 +216,7 @@ bool DocumentFile::FindPresent() {
     return false;
 }
 
-void DocumentFile::Open() {
+void DocumentFile::Open(std::size_t read_size) {
     lines_read_ = 0;
     if (fd_ >= 0) {
         int closing = close(fd_);
@@ -234,7 +237,7 @@ void DocumentFile::Open() {
         EndWithRuntimeError(5, FailedOperation::kOpen, lines_read_);
     }
     fd_ = fd;
-    buffer_.resize(kReadSize);
+    buffer_.resize(read_size);
     position_ = 0;
     filled_ = 0;
 }
@@ -272,7 +275,7 @@ bool DocumentPresent(DocumentFile& document) {
 }
 
 void OpenDocument(DocumentFile& document) {
-    document.Open();
+    document.Open(kCountReadSize);
 }
 
 std::string ReadDocumentLine(DocumentFile& document) {
@@ -321,12 +324,15 @@ std::int16_t CountLines(DocumentFile& document) {
 }
 
 void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {
-    OpenDocument(document);
+    document.Open(kPageReadSize);
     if (TopLine > 1) {
         SkipLines(document, TopLine - 1);
     }
+    // Each line is read as ReadDocumentLine reads it, into the string that
+    // held it before, so that a page load needs no new memory.
     for (std::string& line : Page) {
-        line = ReadDocumentLine(document);
+        line.clear();
+        ReadLine(document, &line);
     }
 }
 

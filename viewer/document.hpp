@@ -32,7 +32,8 @@ class DocumentFile {
 
     void Bind();
     bool FindPresent();
-    void Open();
+    // Opens the document afresh, to be read `read_size` bytes at a time.
+    void Open(std::size_t read_size);
     // The bytes read ahead; empty when the buffer has run out.
     std::string_view Buffered() const;
     void Consume(std::size_t count) { position_ += count; }
