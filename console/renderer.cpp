@@ -121,11 +121,11 @@ std::string BackgroundSgr(ColourMode mode, int colour) {
 // Builds the output and keeps the picture in step with it.
 class Painter {
   public:
-    Painter(const Picture& before, ColourMode mode)
-        : picture_(before),
+    Painter(Picture& picture, ColourMode mode)
+        : picture_(picture),
           mode_(mode),
-          column_(before.frame.cursor_column),
-          row_(before.frame.cursor_row) {}
+          column_(picture.frame.cursor_column),
+          row_(picture.frame.cursor_row) {}
 
     void SetPen(Colours colours) {
         if (picture_.pen == colours) {
@@ -247,10 +247,10 @@ class Painter {
         }
     }
 
-    Rendered Finish() {
+    std::string Finish() {
         picture_.frame.cursor_column = column_;
         picture_.frame.cursor_row = row_;
-        return Rendered{std::move(out_), picture_};
+        return std::move(out_);
     }
 
     int Columns() const { return picture_.columns; }
@@ -353,7 +353,7 @@ class Painter {
         return s;
     }
 
-    Picture picture_;
+    Picture& picture_;
     ColourMode mode_;
     int column_;
     int row_;
@@ -537,15 +537,22 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 }  // namespace
 
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
-    Frame wanted = request.frame;
+    Rendered rendered{{}, before};
+    RenderRequest copy = request;
+    rendered.bytes = RenderOnto(rendered.picture, copy, mode);
+    return rendered;
+}
+
+std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode) {
+    Frame& wanted = request.frame;
     MakeBlanksSpaces(wanted);
-    Painter painter(before, mode);
+    Painter painter(picture, mode);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);
     }
     int rows = std::min(kRows, painter.Rows());
     int columns = std::min(kColumns, painter.Columns());
-    Shift shift = FindShift(before, wanted, rows, columns);
+    Shift shift = FindShift(picture, wanted, rows, columns);
     if (shift.gain > kRowsWorthAScroll) {
         int top = shift.by > 0 ? shift.top : shift.top + shift.by;
         int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;

@@ -80,6 +80,10 @@ struct Rendered {
 // change, blank row ends erased, the cheapest cursor moves, and the cursor
 // is left where the frame has it.
 Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode);
+// The same, turning `picture` into the one after, without copying a picture
+// or a frame: this runs for every key. The request's frame is used up (its
+// blanks become spaces).
+std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode);
 
 // Resets a scroll region the renderer left set, keeping the cursor where it
 // is (it is saved and restored around the reset).

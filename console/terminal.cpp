@@ -254,12 +254,11 @@ void TerminalDevice::Paint(bool awaiting_key) {
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
-    Rendered rendered = Render(picture_, request, mode_);
-    picture_ = rendered.picture;
+    std::string bytes = RenderOnto(picture_, request, mode_);
     g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
     bell_ = false;
     clear_outside_.reset();
-    Send(rendered.bytes);
+    Send(bytes);
 }
 
 // A resize, or a return from being stopped: the terminal's picture is no
