@@ -1,7 +1,7 @@
 #include "console/cp437.hpp"
 
 #include <array>
-#include <string>
+#include <cstdint>
 
 namespace console {
 namespace {
@@ -41,31 +41,33 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
 
-std::string EncodeUtf8(char32_t c) {
-    std::string out;
+// A glyph in UTF-8: one to three bytes.
+struct Utf8Glyph {
+    std::array<char, 3> bytes;
+    std::uint8_t size;
+};
+
+constexpr Utf8Glyph EncodeUtf8(char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        return {{static_cast<char>(c), 0, 0}, 1};
     }
-    return out;
+    if (c < 0x800) {
+        return {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}, 2};
+    }
+    return {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))},
+            3};
 }
 
-const std::array<std::string, 256>& Utf8Glyphs() {
-    static const std::array<std::string, 256> glyphs = [] {
-        std::array<std::string, 256> all;
-        for (std::size_t b = 0; b < all.size(); ++b) {
-            all[b] = EncodeUtf8(kGlyphs[b]);
-        }
-        return all;
-    }();
-    return glyphs;
-}
+// Every glyph's UTF-8, worked out when the program is compiled: 1 KiB that
+// the renderer reads for each cell it sends.
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
+    std::array<Utf8Glyph, 256> all{};
+    for (std::size_t b = 0; b < all.size(); ++b) {
+        all[b] = EncodeUtf8(kGlyphs[b]);
+    }
+    return all;
+}();
 
 }  // namespace
 
@@ -74,7 +76,8 @@ char32_t GlyphOf(std::uint8_t byte) {
 }
 
 std::string_view GlyphUtf8(std::uint8_t byte) {
-    return Utf8Glyphs()[byte];
+    const Utf8Glyph& glyph = kUtf8Glyphs[byte];
+    return {glyph.bytes.data(), glyph.size};
 }
 
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {
