@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -280,20 +281,14 @@ struct KeyResult {
     std::vector<double> bytes, ms;
 };
 
-// Presses `key`, then `back` to return, `rounds` times, measuring the first.
-void MeasureKey(Terminal& t, const std::string& key, const std::string& back, int rounds,
-                KeyResult& result) {
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        t.Press(key);
-        auto [bytes, last] = t.Burst();
-        result.bytes.push_back(static_cast<double>(bytes));
-        result.ms.push_back(bytes ? Milliseconds(last - start) : 0.0);
-        if (!back.empty()) {
-            t.Press(back);
-            t.Burst();
-        }
-    }
+// Presses the key and measures the answer: its bytes, and the time from
+// the key's write to the answer's last byte.
+void MeasureKey(Terminal& t, const std::string& key, KeyResult& result) {
+    auto start = Clock::now();
+    t.Press(key);
+    auto [bytes, last] = t.Burst();
+    result.bytes.push_back(static_cast<double>(bytes));
+    result.ms.push_back(bytes ? Milliseconds(last - start) : 0.0);
 }
 
 struct KeyCase {
@@ -316,35 +311,43 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
                 "less ms (p10–p90)", "time ratio"});
     report.Row({"---", "---", "---", "---", "---", "---", "---"});
     for (const KeyCase& c : cases) {
-        KeyResult results[2];
-        for (int program = 0; program < 2; ++program) {
-            std::vector<std::string> argv =
-                program == 0 ? std::vector<std::string>{docview}
-                             : std::vector<std::string>{"/usr/bin/less", kDocumentName};
-            Terminal t(argv, env, dir);
-            t.Burst(300);
-            auto go = [&](const std::string& key, int times) {
-                for (int i = 0; i < times; ++i) {
-                    t.Press(key);
-                    t.Burst();
-                }
-            };
+        // Both programs run side by side and take turns, one key each, so
+        // that the machine's noise falls on both alike.
+        Terminal viewer({docview}, env, dir);
+        Terminal pager({"/usr/bin/less", kDocumentName}, env, dir);
+        std::array<Terminal*, 2> terminals = {&viewer, &pager};
+        auto go = [](Terminal& t, const std::string& key, int times) {
+            for (int i = 0; i < times; ++i) {
+                t.Press(key);
+                t.Burst(10);
+            }
+        };
+        // To where the key starts from.
+        auto set_up = [&](Terminal& t) {
             if (c.setup == "middle") {
-                go(pgdn, 25);
+                go(t, home, 1);
+                go(t, pgdn, 25);
             } else {
-                go(end, 1);
+                go(t, end, 1);
                 if (c.setup == "end-1") {
-                    go(up, 1);
+                    go(t, up, 1);
                 }
             }
-            int rounds = c.back.empty() ? 1 : 40;
-            for (int i = 0; i < (c.back.empty() ? 25 : 1); ++i) {
-                MeasureKey(t, c.key, c.back, rounds, results[program]);
-                if (c.back.empty()) {  // go back to where the key starts from
-                    go(c.setup == "middle" ? home : end, 1);
-                    if (c.setup == "middle") {
-                        go(pgdn, 25);
-                    }
+        };
+        KeyResult results[2];
+        for (Terminal* t : terminals) {
+            t->Burst(300);
+            set_up(*t);
+        }
+        int rounds = c.back.empty() ? 25 : 60;
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t program = 0; program < terminals.size(); ++program) {
+                Terminal& t = *terminals[program];
+                MeasureKey(t, c.key, results[program]);
+                if (c.back.empty()) {
+                    set_up(t);
+                } else {
+                    go(t, c.back, 1);
                 }
             }
         }
