@@ -64,7 +64,8 @@ install: release
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 format:
-	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp
+	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp \
+	    tests/fuzz/*.cpp bench/*.cpp sample/*.cpp
 
 lint: build
 	clang-tidy -p $(BUILD) --quiet console/*.cpp viewer/*.cpp sample/*.cpp

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -31,7 +31,9 @@ using std::chrono::duration;
 
 const std::string kDocumentName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0";
 
-double Milliseconds(Clock::duration d) { return duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return duration<double, std::milli>(d).count();
+}
 
 struct Stats {
     double median = 0;
@@ -60,7 +62,7 @@ std::string Spread(const Stats& s, int decimals) {
 
 // A program running in an 80 x 25 pseudo-terminal of its own.
 class Terminal {
-public:
+  public:
     Terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& dir) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -145,7 +147,7 @@ public:
         return status;
     }
 
-private:
+  private:
     int master_;
     pid_t pid_;
     Clock::time_point started_;
@@ -300,10 +302,13 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
     const std::string down = "\x1b[B", up = "\x1b[A", pgdn = "\x1b[6~", pgup = "\x1b[5~",
                       home = "\x1b[H", end = "\x1b[F";
     const std::vector<KeyCase> cases = {
-        {"Down, mid-document", down, up, "middle"}, {"Up, mid-document", up, down, "middle"},
+        {"Down, mid-document", down, up, "middle"},
+        {"Up, mid-document", up, down, "middle"},
         {"Page Down, mid-document", pgdn, pgup, "middle"},
-        {"Page Up, mid-document", pgup, pgdn, "middle"}, {"End, from the middle", end, "", "middle"},
-        {"Home, from the end", home, "", "end"},      {"Up, at the end", up, down, "end"},
+        {"Page Up, mid-document", pgup, pgdn, "middle"},
+        {"End, from the middle", end, "", "middle"},
+        {"Home, from the end", home, "", "end"},
+        {"Up, at the end", up, down, "end"},
         {"Down, back to the end", down, up, "end-1"},
     };
     report.table << "\n### Keys, " << mode << " (1000 lines of 79 characters)\n\n";
@@ -383,7 +388,8 @@ void StartAndMemory(Report& report, const std::string& docview, const std::strin
     report.table << "\n### Start to the first complete screen, and peak memory\n\n";
     report.Row({"", "docview", "less", "ratio"});
     report.Row({"---", "---", "---", "---"});
-    report.Row({"first screen, ms", Spread(vt, 2), Spread(lt, 2), Format(vt.median / lt.median, 2)});
+    report.Row(
+        {"first screen, ms", Spread(vt, 2), Spread(lt, 2), Format(vt.median / lt.median, 2)});
     report.Row({"peak resident (VmHWM), MiB", Spread(vm, 2), Spread(lm, 2),
                 Format(vm.median / lm.median, 2)});
 }
@@ -450,8 +456,8 @@ int main(int argc, char** argv) {
     WriteFile(small + "/" + kDocumentName, ThousandLines());
 
     Report report;
-    report.table << "## docview benchmarks, " << Today() << ", " << std::thread::hardware_concurrency()
-                 << " cores (nproc)\n\n"
+    report.table << "## docview benchmarks, " << Today() << ", "
+                 << std::thread::hardware_concurrency() << " cores (nproc)\n\n"
                  << "Medians over repeated runs, with the 10th–90th percentile spread, measured "
                     "side by side in one run of `make bench`.\n";
     if (wanted("keys")) {

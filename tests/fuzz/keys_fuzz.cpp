@@ -16,7 +16,7 @@ bool KeyCanGive(console::Key key) {
     if (key.code != 0) {
         return key.scan == 0;
     }
-    const std::uint8_t scans[] = {3,  59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71,
+    const std::uint8_t scans[] = {3,  59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
                                   72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
     for (std::uint8_t s : scans) {
         if (key.scan == s) {

@@ -13,12 +13,12 @@ namespace {
 
 // Reads the input as frame edits: each step takes a few bytes.
 class Script {
-public:
+  public:
     Script(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool More() const { return at_ < size_; }
     int Next() { return at_ < size_ ? data_[at_++] : 0; }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
@@ -39,7 +39,8 @@ bool OnlyOwnSequences(const std::string& bytes) {
             while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
                 ++j;
             }
-            if (j >= bytes.size() || std::string("mHABCDKJrST").find(bytes[j]) == std::string::npos) {
+            if (j >= bytes.size() ||
+                std::string("mHABCDKJrST").find(bytes[j]) == std::string::npos) {
                 return false;
             }
             i = j;
@@ -70,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int i = 0; i < length; ++i) {
                 std::size_t at = console::Frame::Index(column, row) + static_cast<std::size_t>(i);
                 if (at < frame.cells.size()) {
-                    frame.cells[at] = console::Cell{static_cast<std::uint8_t>(script.Next()), colours};
+                    frame.cells[at] =
+                        console::Cell{static_cast<std::uint8_t>(script.Next()), colours};
                 }
             }
         } else if (op == 1) {  // a block of rows moved up or down
