@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace console {
 namespace {
@@ -78,6 +79,19 @@ char32_t GlyphOf(std::uint8_t byte) {
 std::string_view GlyphUtf8(std::uint8_t byte) {
     const Utf8Glyph& glyph = kUtf8Glyphs[byte];
     return {glyph.bytes.data(), glyph.size};
+}
+
+// Each glyph is copied as three bytes, and the end moved on by its length.
+void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
+    std::size_t start = out.size();
+    out.resize(start + sizeof(Utf8Glyph::bytes) * bytes.size());
+    char* to = out.data() + start;
+    for (std::uint8_t byte : bytes) {
+        const Utf8Glyph& glyph = kUtf8Glyphs[byte];
+        std::memcpy(to, glyph.bytes.data(), sizeof glyph.bytes);
+        to += glyph.size;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace console {
@@ -14,6 +16,9 @@ char32_t GlyphOf(std::uint8_t byte);
 
 // The glyph of the byte encoded in UTF-8, one to three bytes.
 std::string_view GlyphUtf8(std::uint8_t byte);
+
+// Appends the glyphs of the bytes, in UTF-8, to `out`.
+void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes);
 
 // The byte whose glyph is the character, for keys typed as UTF-8.
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character);

@@ -168,12 +168,26 @@ class Painter {
         row_ = row;
     }
 
-    void Put(int column, int row, Cell cell) {
+    // Cells of one colour pair, side by side on a row from `column` on.
+    void PutRun(int column, int row, const Cell* cells, int length) {
         if (!At(column, row) && !RewriteGap(column, row)) {
             MoveTo(column, row);
         }
-        SetPen(cell.colours);
-        PutGlyph(column, row, cell);
+        SetPen(cells[0].colours);
+        std::array<std::uint8_t, kColumns> characters{};
+        auto count = static_cast<std::size_t>(length);
+        for (std::size_t k = 0; k < count; ++k) {
+            characters[k] = cells[k].character;
+        }
+        AppendGlyphsUtf8(out_, std::span(characters.data(), count));
+        std::copy(cells, cells + length, &picture_.frame.At(column, row));
+        int last = column + length - 1;
+        if (last >= picture_.columns) {
+            picture_.wrap_pending = true;  // the cursor stays, and wraps with the next glyph
+            column_ = last;
+        } else {
+            column_ = last + 1;
+        }
     }
 
     void ClearOutside(Colours colours) {
@@ -262,16 +276,6 @@ class Painter {
   private:
     bool At(int column, int row) const {
         return picture_.cursor_known && !picture_.wrap_pending && column_ == column && row_ == row;
-    }
-
-    void PutGlyph(int column, int row, Cell cell) {
-        out_ += GlyphUtf8(cell.character);
-        picture_.frame.At(column, row) = cell;
-        if (column >= picture_.columns) {
-            picture_.wrap_pending = true;  // the cursor stays, and wraps with the next glyph
-        } else {
-            column_ = column + 1;
-        }
     }
 
     // Moving right along a row can be done by writing again the cells in
@@ -558,13 +562,13 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode
         int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
         painter.Scroll(top, bottom, shift.by);
     }
-    // What still differs, row by row: cells to draw, and blank row ends to
-    // erase.
+    // What still differs, row by row: runs of cells in one colour pair to
+    // draw, and blank row ends to erase.
     struct Change {
         int column;
         int row;
-        Cell cell;
-        bool erase;
+        int length;  // cells to draw; 0 for an erase to the end of the row
+        Colours colours;
     };
     std::vector<Change> changes;
     changes.reserve(2 * kColumns);
@@ -579,34 +583,45 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode
         }
         bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
         int last = erase ? tail - 1 : columns;
-        for (int column = 1; column <= last; ++column) {
-            const Cell& cell = wanted.At(column, row);
-            if (painter.Showing(column, row) != cell) {
-                changes.push_back({column, row, cell, false});
+        // The row's cells, from column 1 at index 0.
+        std::span<const Cell> want(&wanted.At(1, row), static_cast<std::size_t>(last));
+        std::span<const Cell> shown(&painter.Showing(1, row), static_cast<std::size_t>(last));
+        for (std::size_t i = 0; i < want.size();) {
+            if (shown[i] == want[i]) {
+                ++i;
+                continue;
             }
+            std::size_t start = i;
+            Colours colours = want[i].colours;
+            while (i < want.size() && shown[i] != want[i] && want[i].colours == colours) {
+                ++i;
+            }
+            changes.push_back(
+                {static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
         }
         if (erase) {
-            changes.push_back({tail, row, Cell{' ', tail_colours}, true});
+            changes.push_back({tail, row, 0, tail_colours});
         }
     }
     // Drawn a colour pair at a time, starting with the one in force, so that
     // each pair is set once.
     while (!changes.empty()) {
         bool pen_wanted = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
-            return change.cell.colours == painter.Pen();
+            return change.colours == painter.Pen();
         });
-        auto pen = pen_wanted ? static_cast<Colours>(painter.Pen()) : changes.front().cell.colours;
+        auto pen = pen_wanted ? static_cast<Colours>(painter.Pen()) : changes.front().colours;
         for (const Change& change : changes) {
-            if (change.cell.colours != pen) {
+            if (change.colours != pen) {
                 continue;
             }
-            if (change.erase) {
+            if (change.length == 0) {
                 painter.EraseTail(change.column, change.row, pen);
             } else {
-                painter.Put(change.column, change.row, change.cell);
+                painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
+                               change.length);
             }
         }
-        std::erase_if(changes, [&](const Change& change) { return change.cell.colours == pen; });
+        std::erase_if(changes, [&](const Change& change) { return change.colours == pen; });
     }
     painter.MoveTo(std::min(request.frame.cursor_column, columns),
                    std::min(request.frame.cursor_row, rows));
