@@ -26,14 +26,18 @@ void Console::Draw(std::string_view text) {
     screen_.Write(text);
 }
 
-// The screen is shown before the keyboard is looked at, so that the answer
-// to a key goes out without waiting on another read of the terminal.
+// A queued key or scan code is taken at once, with nothing shown: the
+// display is brought up to date when the program is about to wait. It is
+// shown before the keyboard is looked at, so that the answer to a key goes
+// out without waiting on another read of the terminal.
 std::uint8_t Console::ReadKeyCode() {
     ActOnBreak();
-    device_.Show(screen_, !keyboard_.Waiting());
-    while (!keyboard_.Waiting()) {
-        device_.CollectKeys(keyboard_, true);
-        ActOnBreak();
+    if (!keyboard_.Waiting()) {
+        device_.Show(screen_, true);
+        do {
+            device_.CollectKeys(keyboard_, true);
+            ActOnBreak();
+        } while (!keyboard_.Waiting());
     }
     return keyboard_.Take();
 }
