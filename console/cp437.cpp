@@ -60,15 +60,17 @@ constexpr Utf8Glyph EncodeUtf8(char32_t c) {
             3};
 }
 
-// Every glyph's UTF-8, worked out when the program is compiled: 1 KiB that
-// the renderer reads for each cell it sends.
-constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
+constexpr std::array<Utf8Glyph, 256> EncodeGlyphs() {
     std::array<Utf8Glyph, 256> all{};
-    for (std::size_t b = 0; b < all.size(); ++b) {
+    for (std::size_t b = 0; b != all.size(); ++b) {
         all[b] = EncodeUtf8(kGlyphs[b]);
     }
     return all;
-}();
+}
+
+// Every glyph's UTF-8, worked out when the program is compiled: 1 KiB that
+// the renderer reads for each cell it sends.
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = EncodeGlyphs();
 
 }  // namespace
 

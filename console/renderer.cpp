@@ -463,7 +463,7 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns) {
 int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
                       const std::array<std::uint64_t, kRows + 1>& showing,
                       const std::array<bool, kRows + 1>& in_place, int rows) {
-    std::array<int, 2 * kRows> votes{};
+    std::array<int, std::size_t{2} * kRows> votes{};
     for (int row = 1; row <= rows; ++row) {
         if (in_place[static_cast<std::size_t>(row)]) {
             continue;
@@ -471,7 +471,8 @@ int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
         std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
         for (int from = 1; from <= rows; ++from) {
             bool alike = from != row && hash == showing[static_cast<std::size_t>(from)];
-            votes[static_cast<std::size_t>(from - row + kRows)] += alike ? 1 : 0;
+            int slot = from - row + kRows;
+            votes[static_cast<std::size_t>(slot)] += alike ? 1 : 0;
         }
     }
     auto most = std::max_element(votes.begin(), votes.end());
@@ -571,7 +572,7 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode
         Colours colours;
     };
     std::vector<Change> changes;
-    changes.reserve(2 * kColumns);
+    changes.reserve(std::size_t{2} * kColumns);
     for (int row = 1; row <= rows; ++row) {
         if (SameRow(wanted, row, painter.Shows(), row, columns)) {
             continue;
