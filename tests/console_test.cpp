@@ -35,6 +35,9 @@ TEST(Console, KeysTypedAheadAllWait) {
     EXPECT_EQ(80, console.ReadKeyCode());
     EXPECT_EQ(27, console.ReadKeyCode());
     EXPECT_FALSE(console.KeyWaiting());
+    // Only the wait for the first key showed the screen: keys already
+    // queued are taken without sending anything.
+    EXPECT_EQ(1u, device.shows.size());
 }
 
 TEST(Console, PauseReadsNoKey) {
