@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -215,6 +216,9 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     }
     g_signals.fd = fd;
     g_signals.raw = RawModes(g_signals.saved);
+    // The closing banner is some 160 short pauses; the usual timer slack
+    // (50 µs a wake-up) would add up to a visible delay.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     InstallHandlers();
     tcsetattr(fd, TCSADRAIN, &g_signals.raw);
     return std::unique_ptr<TerminalDevice>(
