@@ -54,15 +54,8 @@ int Distance(Rgb a, Rgb b) {
     return r * r + g * g + bl * bl;
 }
 
-// Blank glyphs look alike: NUL, space and 255 all show as a blank.
-Cell Shown(Cell cell) {
-    if (cell.character == 0 || cell.character == 255) {
-        cell.character = ' ';
-    }
-    return cell;
-}
-
-// The frame as shown, every blank a space, so that rows compare as bytes.
+// The frame as shown, every blank a space, so that rows compare as bytes:
+// blank glyphs look alike, and NUL, space and 255 all show as a blank.
 // Each cell is handled as one 16-bit value, character in the low byte,
 // which the compiler turns into vector code.
 void MakeBlanksSpaces(Frame& frame) {
@@ -526,14 +519,15 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
 }
 
 // Where the row's trailing run of blanks in one colour pair begins, and the
-// colours; the row's last column + 1 when it does not end in a blank.
+// colours; the row's last column + 1 when it does not end in a blank. The
+// frame is one as shown, its blanks all spaces.
 std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
-    Cell last = Shown(frame.At(columns, row));
+    Cell last = frame.At(columns, row);
     if (last.character != ' ') {
         return {columns + 1, last.colours};
     }
     int start = columns;
-    while (start > 1 && Shown(frame.At(start - 1, row)) == last) {
+    while (start > 1 && frame.At(start - 1, row) == last) {
         --start;
     }
     return {start, last.colours};
