@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/sequences.hpp"
 
 namespace console {
 namespace {
+
+using sequence::Csi;
+namespace seq = sequence;
 
 constexpr std::array<Rgb, 16> kPalette = {{
     {0x00, 0x00, 0x00},
@@ -70,15 +74,6 @@ void MakeBlanksSpaces(Frame& frame) {
         }
         std::memcpy(&bytes[i], &cell, sizeof cell);
     }
-}
-
-std::string Csi(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) {
-        s += std::to_string(n);
-    }
-    s += final;
-    return s;
 }
 
 std::string ForegroundSgr(ColourMode mode, int colour) {
@@ -142,9 +137,9 @@ class Painter {
                 sgr += BackgroundSgr(mode_, BackgroundOf(colours));
             }
         }
-        out_ += "\x1b[";
+        out_ += seq::kCsi;
         out_ += sgr;
-        out_ += 'm';
+        out_ += seq::kSelectGraphic;
         picture_.pen = colours;
     }
 
@@ -192,32 +187,40 @@ class Painter {
         if (picture_.columns > kColumns) {
             for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
                 MoveTo(kColumns + 1, row);
-                out_ += "\x1b[K";
+                out_ += seq::kEraseRowEnd;
             }
         }
         if (picture_.rows > kRows) {
             MoveTo(1, kRows + 1);
-            out_ += "\x1b[J";
+            out_ += seq::kEraseBelow;
         }
     }
 
-    void Bell() { out_ += '\a'; }
+    void Bell() { out_ += seq::kBell; }
 
-    // Scrolls rows top to bottom by `by` rows (up when positive). The scroll
-    // region stays set for the next frame; the rows that come in are blank
-    // and of unknown colour.
+    // Scrolls rows top to bottom by `by` rows (up when positive): line
+    // feeds at the region's bottom margin, or reverse index at its top, each
+    // moving the region one row. The scroll region stays set for the next
+    // frame; the rows that come in are blank and of unknown colour.
     void Scroll(int top, int bottom, int by) {
         if (picture_.region_top != top || picture_.region_bottom != bottom) {
-            out_ += "\x1b[";
+            out_ += seq::kCsi;
             out_ += std::to_string(top);
             out_ += ';';
             out_ += std::to_string(bottom);
-            out_ += 'r';
+            out_ += seq::kScrollRegion;
             picture_.region_top = top;
             picture_.region_bottom = bottom;
             picture_.cursor_known = false;  // setting the region sent the cursor home
         }
-        out_ += Csi(std::abs(by), by > 0 ? 'S' : 'T');
+        MoveTo(1, by > 0 ? bottom : top);
+        for (int step = 0; step < std::abs(by); ++step) {
+            if (by > 0) {
+                out_ += seq::kLineFeed;
+            } else {
+                out_ += seq::kReverseIndex;
+            }
+        }
         Frame& frame = picture_.frame;
         auto row_start = [&](int row) {
             return frame.cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns;
@@ -234,7 +237,7 @@ class Painter {
             for (int row = first_new; row <= last_new; ++row) {
                 MoveTo(kColumns + 1, row);
                 SetPen(*picture_.outside);
-                out_ += "\x1b[K";
+                out_ += seq::kEraseRowEnd;
             }
         }
     }
@@ -248,7 +251,7 @@ class Painter {
     void EraseTail(int column, int row, Colours colours) {
         MoveTo(column, row);
         SetPen(colours);
-        out_ += "\x1b[K";
+        out_ += seq::kEraseRowEnd;
         for (int c = column; c <= std::min(kColumns, picture_.columns); ++c) {
             picture_.frame.At(c, row) = Cell{' ', colours};
         }
@@ -287,7 +290,7 @@ class Painter {
             }
             gap += GlyphUtf8(shown.character);
         }
-        if (gap.size() > Csi(column - column_, 'C').size()) {
+        if (gap.size() > Csi(column - column_, seq::kCursorForward).size()) {
             return false;
         }
         out_ += gap;
@@ -296,7 +299,7 @@ class Painter {
     }
 
     static std::string AbsoluteMove(int column, int row) {
-        std::string s = "\x1b[";
+        std::string s(seq::kCsi);
         if (row != 1 || column != 1) {
             s += std::to_string(row);
         }
@@ -304,7 +307,7 @@ class Painter {
             s += ';';
             s += std::to_string(column);
         }
-        s += 'H';
+        s += seq::kCursorPosition;
         return s;
     }
 
@@ -328,22 +331,26 @@ class Painter {
         std::string s;
         int from_column = column_;
         if (picture_.wrap_pending) {
-            s = "\r";  // a carriage return clears the pending wrap
+            s = seq::kCarriageReturn;  // a carriage return clears the pending wrap
             from_column = 1;
         }
         if (row > row_) {
             // A line feed above the bottom row moves down without scrolling.
-            s += row == row_ + 1 && row_ < picture_.rows ? "\n" : Csi(row - row_, 'B');
+            if (row == row_ + 1 && row_ < picture_.rows) {
+                s += seq::kLineFeed;
+            } else {
+                s += Csi(row - row_, seq::kCursorDown);
+            }
         } else if (row < row_) {
-            s += Csi(row_ - row, 'A');
+            s += Csi(row_ - row, seq::kCursorUp);
         }
         if (column > from_column) {
-            s += Csi(column - from_column, 'C');
+            s += Csi(column - from_column, seq::kCursorForward);
         } else if (column < from_column) {
-            std::string back = Csi(from_column - column, 'D');
-            std::string home = "\r";
+            std::string back = Csi(from_column - column, seq::kCursorBack);
+            std::string home(1, seq::kCarriageReturn);
             if (column > 1) {
-                home += Csi(column - 1, 'C');
+                home += Csi(column - 1, seq::kCursorForward);
             }
             s += home.size() < back.size() ? home : back;
         }

@@ -85,13 +85,4 @@ Rendered Render(const Picture& before, const RenderRequest& request, ColourMode 
 // blanks become spaces).
 std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode);
 
-// Resets a scroll region the renderer left set, keeping the cursor where it
-// is (it is saved and restored around the reset).
-inline constexpr std::string_view kResetRegion =
-    "\x1b"
-    "7"
-    "\x1b[r"
-    "\x1b"
-    "8";
-
 }  // namespace console

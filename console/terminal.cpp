@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "console/console.hpp"
+#include "console/sequences.hpp"
 
 namespace console {
 namespace {
@@ -58,7 +59,7 @@ void Wake() {
 // it had. Safe in a signal handler.
 void RestoreModes() {
     if (g_signals.region_set) {
-        WriteAll(g_signals.fd, kResetRegion.data(), kResetRegion.size());
+        WriteAll(g_signals.fd, sequence::kResetRegion.data(), sequence::kResetRegion.size());
         g_signals.region_set = 0;
     }
     tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
@@ -228,9 +229,9 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
 TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
     winsize size = SizeOf(fd_);
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
-    std::string start = "\x1b[?25h";  // the cursor is always shown
+    std::string start(sequence::kShowCursor);  // the cursor is always shown
     if (size.ws_row < kRows || size.ws_col < kColumns) {
-        start += "\x1b[8;25;80t";  // ask the terminal to become 80 x 25
+        start += sequence::kAskFor80x25;
     }
     Send(start);
 }
@@ -272,7 +273,7 @@ void TerminalDevice::TakeSignalNotes() {
         g_signals.repaint = 0;
         winsize size = SizeOf(fd_);
         if (picture_.region_top != 0) {
-            Send(std::string(kResetRegion));
+            Send(std::string(sequence::kResetRegion));
         }
         picture_ = Picture::Unknown(size.ws_row, size.ws_col);
         g_signals.region_set = 0;

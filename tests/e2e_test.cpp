@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_support.hpp"
+#include "portable_output.hpp"
 #include "screen_text.hpp"
 
 namespace {
@@ -330,5 +331,61 @@ TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
     EXPECT_NE(std::string::npos, message.find("terminal")) << message;
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
 }
+
+// Everything the program sends, in every kind of run, is in the portable
+// set: every key on a long document, the banner, the refusals, the
+// endings, a small and a large terminal.
+struct WireCase {
+    const char* name;
+    int lines;  // 0: no document
+    int rows, columns;
+    std::vector<std::string> keys;
+    int sig;  // sent after the keys; 0 for none
+};
+
+void PrintTo(const WireCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PortableOutput : public ::testing::TestWithParam<WireCase> {};
+
+TEST_P(PortableOutput, EverySequenceIsInThePortableSet) {
+    const WireCase& c = GetParam();
+    TempDir dir;
+    if (c.lines > 0) {
+        dir.WriteDocument(NumberedLines(c.lines));
+    }
+    PtySession::Options options = OptionsFor(dir);
+    options.rows = c.rows;
+    options.columns = c.columns;
+    PtySession session(options);
+    if (c.lines > 0 && c.lines <= 1000) {
+        ASSERT_TRUE(session.WaitForText(c.rows < 25 ? "needs 80x25" : "oF ["));
+    }
+    for (const std::string& key : c.keys) {
+        session.Send(key);
+        session.Settle(30);
+    }
+    if (c.sig != 0) {
+        session.Signal(c.sig);
+    }
+    EXPECT_NE(-1, session.WaitExit());
+    EXPECT_EQ("", NonPortable(session.Output()));
+}
+
+const std::vector<std::string> kEveryKey = {
+    kDown, kDown, kDown, kUp, kUp, kUp, kPageDown, kPageDown, "\x1b[5~", kDown,  kEnd,
+    kUp,   kDown, kHome, "Q", "P", "H", "x",       "\x1bOB",  kUp,       kEscape};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, PortableOutput,
+    ::testing::Values(WireCase{"EveryKeyAndTheBanner", 1000, 25, 80, kEveryKey, 0},
+                      WireCase{"Missing", 0, 25, 80, {}, 0}, WireCase{"Limit", 1001, 25, 80, {}, 0},
+                      WireCase{"InterruptKey", 1000, 25, 80, {kDown, kInterrupt}, 0},
+                      WireCase{"Terminate", 1000, 25, 80, {kDown}, SIGTERM},
+                      WireCase{"Hangup", 1000, 25, 80, {kDown, kPageDown}, SIGHUP},
+                      WireCase{"SmallTerminal", 1000, 24, 80, {kDown}, SIGTERM},
+                      WireCase{"LargeTerminal", 1000, 30, 100, kEveryKey, 0}),
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "portable_output.hpp"
 #include "screen_text.hpp"
 #include "vterm_screen.hpp"
 
@@ -19,40 +20,9 @@ using console::Picture;
 using console::Render;
 using console::RenderRequest;
 using testing_support::AsShown;
+using testing_support::NonPortable;
 using testing_support::ScreenText;
 using testing_support::VtermScreen;
-
-// Checks that the output holds only the renderer's own sequences: SGR,
-// cursor moves, erase in line and display, and the controls CR, LF and BEL.
-// Returns what else it found.
-std::string ForeignSequences(const std::string& bytes) {
-    const std::string finals = "mHABCDKJrST";
-    std::string found;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            std::size_t j = i + 1;
-            if (j >= bytes.size() || bytes[j] != '[') {
-                found += "ESC not followed by [ at " + std::to_string(i) + "; ";
-                continue;
-            }
-            ++j;
-            while (j < bytes.size() && (std::isdigit(bytes[j]) || bytes[j] == ';')) {
-                ++j;
-            }
-            if (j >= bytes.size() || finals.find(bytes[j]) == std::string::npos) {
-                found += "unknown sequence at " + std::to_string(i) + "; ";
-            }
-            i = j;
-        } else if (c < 0x20 && c != '\r' && c != '\n' && c != '\a') {
-            found += "control " + std::to_string(c) + "; ";
-        } else if (c == 0xC2 && i + 1 < bytes.size() &&
-                   static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
-            found += "C1 control; ";
-        }
-    }
-    return found;
-}
 
 RenderRequest Request(const Frame& frame, bool bell = false) {
     RenderRequest request;
@@ -136,7 +106,7 @@ TEST_P(RendererThroughVterm, TerminalShowsEveryFrameExactly) {
         Frame frame = RandomFrame(random);
         for (int step = 0; step < 30; ++step) {
             console::Rendered rendered = Render(picture, Request(frame), GetParam());
-            ASSERT_EQ("", ForeignSequences(rendered.bytes));
+            ASSERT_EQ("", NonPortable(rendered.bytes));
             terminal.Feed(rendered.bytes);
             ASSERT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()))
                 << "run " << run << " step " << step;
@@ -159,7 +129,7 @@ TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
     }
     VtermScreen terminal;
     console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame), GetParam());
-    EXPECT_EQ("", ForeignSequences(rendered.bytes));
+    EXPECT_EQ("", NonPortable(rendered.bytes));
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
     EXPECT_TRUE(terminal.requests.empty());
@@ -200,8 +170,11 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
         int from, to;
         std::string scroll;
     };
-    for (const Case& c : {Case{1, 2, "\x1b[3;23r\x1b[S"}, Case{2, 1, "\x1b[3;23r\x1b[T"},
-                          Case{1, 4, "\x1b[3;23r\x1b[3S"}}) {
+    // The region is set, the cursor goes to its bottom margin for line
+    // feeds (up) or its top margin for reverse index (down).
+    for (const Case& c :
+         {Case{1, 2, "\x1b[3;23r\x1b[23H\n"}, Case{2, 1, "\x1b[3;23r\x1b[3H\x1bM"},
+          Case{1, 4, "\x1b[3;23r\x1b[23H\n\n\n"}, Case{4, 1, "\x1b[3;23r\x1b[3H\x1bM\x1bM\x1bM"}}) {
         for (int columns : {80, 100}) {
             VtermScreen terminal(25, columns);
             RenderRequest first = Request(TextRows(c.from));
@@ -212,7 +185,8 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
             console::Rendered moved =
                 Render(shown.picture, Request(TextRows(c.to)), ColourMode::kXterm256);
             terminal.Feed(moved.bytes);
-            EXPECT_NE(std::string::npos, moved.bytes.find(c.scroll)) << c.from << " to " << c.to;
+            EXPECT_EQ(0u, moved.bytes.find(c.scroll)) << c.from << " to " << c.to;
+            EXPECT_EQ("", NonPortable(moved.bytes));
             EXPECT_EQ(std::string::npos, moved.bytes.find("line 10")) << "a moved row was drawn";
             EXPECT_EQ(ScreenText(TextRows(c.to)), ScreenText(terminal.Read()));
             for (int row = 1; row <= 25; ++row) {

@@ -1,11 +1,12 @@
 // Fuzz target: the renderer on any sequence of frames, read back through
 // libvterm. The terminal must show every frame exactly, and the output must
-// hold only the renderer's own sequences.
+// hold only sequences of the portable set.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "console/renderer.hpp"
+#include "portable_output.hpp"
 #include "screen_text.hpp"
 #include "vterm_screen.hpp"
 
@@ -23,33 +24,6 @@ class Script {
     std::size_t size_;
     std::size_t at_ = 0;
 };
-
-bool OnlyOwnSequences(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
-                ++i;
-                continue;
-            }
-            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-                return false;
-            }
-            std::size_t j = i + 2;
-            while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) {
-                ++j;
-            }
-            if (j >= bytes.size() ||
-                std::string("mHABCDKJrST").find(bytes[j]) == std::string::npos) {
-                return false;
-            }
-            i = j;
-        } else if (c < 0x20 && c != '\r' && c != '\n' && c != '\a') {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -97,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.frame = frame;
         request.clear_outside = op == 3 ? std::optional(colours) : std::nullopt;
         console::Rendered rendered = console::Render(picture, request, mode);
-        if (!OnlyOwnSequences(rendered.bytes)) {
+        if (!testing_support::NonPortable(rendered.bytes).empty()) {
             std::abort();
         }
         terminal.Feed(rendered.bytes);
