@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -177,9 +178,27 @@ winsize SizeOf(int fd) {
     return size;
 }
 
+// Ctrl-L: the Unix convention for "draw the screen again".
+constexpr std::uint8_t kRedrawKey = 12;
+
+// Terminal types known to have no cursor addressing, on which a full
+// screen cannot be shown.
+constexpr std::array<std::string_view, 1> kLineOnlyTerminals = {"dumb"};
+
 std::string_view Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// What the terminal shows, moved up into its scrollback before the first
+// clear, so that nothing the user had is lost: from the last row, one line
+// feed per row of the terminal (with no scroll region, each scrolls the
+// whole screen). Harmless on a terminal without a scrollback.
+std::string PushIntoScrollback(int rows) {
+    std::string bytes(sequence::kWholeScreenRegion);
+    bytes += sequence::Csi(rows, sequence::kCursorPosition);  // row `rows`, column 1
+    bytes.append(static_cast<std::size_t>(rows), sequence::kLineFeed);
+    return bytes;
 }
 
 // The notice shown on the last row while a too small terminal awaits a key.
@@ -197,6 +216,12 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
+    std::string_view term = Environment("TERM");
+    if (std::find(kLineOnlyTerminals.begin(), kLineOnlyTerminals.end(), term) !=
+        kLineOnlyTerminals.end()) {
+        error = "this terminal (TERM=" + std::string(term) + ") cannot show a full screen";
+        return nullptr;
+    }
     // Reads never block: a read tells at once whether keys are waiting, and
     // only an idle program waits, in poll.
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -233,6 +258,7 @@ TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
     if (size.ws_row < kRows || size.ws_col < kColumns) {
         start += sequence::kAskFor80x25;
     }
+    start += PushIntoScrollback(size.ws_row);
     Send(start);
 }
 
@@ -243,11 +269,12 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
     bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && !bell_ &&
-                     !clear_outside_ && !g_signals.repaint;
+                     !clear_outside_ && !g_signals.repaint && !redraw_;
     if (unchanged) {
         return;
     }
     shown_ = screen;
+    redraw_ = false;
     TakeSignalNotes();
     Paint(awaiting_key);
 }
@@ -271,13 +298,34 @@ void TerminalDevice::Paint(bool awaiting_key) {
 void TerminalDevice::TakeSignalNotes() {
     if (g_signals.repaint) {
         g_signals.repaint = 0;
-        winsize size = SizeOf(fd_);
         if (picture_.region_top != 0) {
             Send(std::string(sequence::kResetRegion));
         }
-        picture_ = Picture::Unknown(size.ws_row, size.ws_col);
-        g_signals.region_set = 0;
+        ForgetPicture();
     }
+}
+
+// Nothing of what the terminal shows is trusted any more: the next paint
+// draws every cell, and clears what lies outside the 80 x 25 again.
+void TerminalDevice::ForgetPicture() {
+    winsize size = SizeOf(fd_);
+    if (!clear_outside_) {
+        clear_outside_ = picture_.outside;
+    }
+    picture_ = Picture::Unknown(size.ws_row, size.ws_col);
+    g_signals.region_set = 0;
+}
+
+// Ctrl-L asks for the screen to be drawn again, after output written behind
+// the program's back. That output may have left a scroll region or the
+// line-drawing set in force, so both are reset before the picture is
+// forgotten. The key still goes to the program.
+void TerminalDevice::Redraw() {
+    std::string reset(sequence::kResetRegion);
+    reset += sequence::kAsciiSet;
+    Send(reset);
+    ForgetPicture();
+    redraw_ = true;
 }
 
 void TerminalDevice::Send(const std::string& bytes) const {
@@ -304,6 +352,10 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
 
 void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
     Decoded decoded = DecodeKeys(typed_, complete);
+    if (std::find(decoded.keys.begin(), decoded.keys.end(), CharacterKey(kRedrawKey)) !=
+        decoded.keys.end()) {
+        Redraw();
+    }
     keyboard.Push(decoded.keys);
     typed_.erase(0, decoded.consumed);
 }

@@ -38,6 +38,8 @@ class TerminalDevice : public Device {
     // Waits for input or a signal; false when the time ran out.
     bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
+    void ForgetPicture();
+    void Redraw();
     void Paint(bool awaiting_key);
     void Send(const std::string& bytes) const;
     void HandBack();
@@ -49,6 +51,7 @@ class TerminalDevice : public Device {
     bool bell_ = false;
     bool awaiting_key_ = false;
     bool painted_ = false;
+    bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged
     std::optional<Colours> clear_outside_;
     std::string typed_;
     bool released_ = false;

@@ -161,10 +161,7 @@ TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
         EXPECT_EQ(2, session.WaitExit()) << redirected;
         const std::string report = "Runtime error 002 at 0001:0000.";
         if (redirected) {
-            std::ifstream file(out, std::ios::binary);
-            std::stringstream text;
-            text << file.rdbuf();
-            EXPECT_EQ(report + "\r\n", text.str());
+            EXPECT_EQ(report + "\r\n", ReadFile(out));
             EXPECT_EQ(separator, Row(session, 24));
         } else {
             // The report starts where the last output (the end mark in
@@ -306,6 +303,70 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     long used = CpuNanoseconds(session.Pid()) - before;
     EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
+}
+
+TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=dumb"};
+    options.stderr_file = dir.PathOf("stderr.txt");
+    PtySession session(options);
+    EXPECT_EQ(1, session.WaitExit());
+    session.Settle(50);
+    EXPECT_EQ("", session.Output()) << "nothing is written to the terminal";
+    EXPECT_EQ("docview: this terminal (TERM=dumb) cannot show a full screen\n",
+              ReadFile(options.stderr_file));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// What the shell showed before the viewer started is still there after it
+// ends: moved up into the scrollback before the first clear.
+TEST(EndToEnd, TheUsersScreenIsKeptInTheScrollback) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    std::string shell_output;
+    for (int line = 1; line <= 40; ++line) {
+        shell_output += std::to_string(line) + "\r\n";
+    }
+    session.Terminal().Feed(shell_output + "$ docview");  // before any output of the program
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    const std::vector<std::string>& kept = session.Terminal().scrollback;
+    std::vector<std::string> expected;
+    for (int line = 1; line <= 40; ++line) {
+        expected.push_back(std::to_string(line));
+    }
+    expected.push_back("$ docview");
+    ASSERT_GE(kept.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(kept.begin(), kept.begin() + 41));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "closing_banner");
+}
+
+// Output written behind the program's back stays until Ctrl-L, which draws
+// the whole screen again; the key itself is a turn that changes nothing.
+TEST(EndToEnd, CtrlLDrawsTheScreenAgain) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kPageDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0041] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0042] oF [1000]"));
+    session.Send(kUp);  // a scroll region is left set
+    ASSERT_TRUE(ViewerWaiting(session, "[0041] oF [1000]"));
+    session.Settle(50);
+    // A background job's output: text, colours, a moved cursor.
+    session.Terminal().Feed("\x1b[1;1H\x1b[41mjob output\r\nmore\x1b[10;30Hhere\x1b[0m");
+    session.Send("\x0c");
+    session.Settle(150);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_between");
+    EXPECT_EQ("", NonPortable(session.Output()));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
 }
 
 TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {

@@ -67,10 +67,12 @@ void Report(int fd, char kind, int value) {
     char go = 0;
     ReadAll(ready, &go, 1);
     close(ready);
-    if (!options.stdout_file.empty()) {
-        int out = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        close(out);
+    for (auto [file, fd] : {std::pair{&options.stdout_file, 1}, {&options.stderr_file, 2}}) {
+        if (!file->empty()) {
+            int out = open(file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, fd);
+            close(out);
+        }
     }
     if (chdir(options.directory.c_str()) != 0) {
         _exit(126);

@@ -25,6 +25,7 @@ class PtySession {
         int rows = 25;
         int columns = 80;
         std::string stdout_file;  // when set, standard output goes there
+        std::string stderr_file;  // when set, standard error goes there
     };
 
     explicit PtySession(const Options& options);

@@ -25,6 +25,9 @@ class TempDir {
     std::string path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // Line n of the numbered document, "Line 0001 of the numbered document".
 std::string NumberedLine(int n);
 // A document of `count` numbered lines, CR LF after each.

@@ -56,8 +56,21 @@ const VTermParserCallbacks kUnrecognised = {
     nullptr, OnUnknownControl, nullptr, OnUnknownCsi, OnUnknownString, OnUnknownString, nullptr,
 };
 
+// A row that scrolled off the top, kept as its text without trailing blanks.
+int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        char32_t c = cells[column].chars[0] == 0 ? U' ' : cells[column].chars[0];
+        std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
+        text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    static_cast<VtermScreen*>(user)->scrollback.push_back(text);
+    return 1;
+}
+
 const VTermScreenCallbacks kCallbacks = {
-    nullptr, nullptr, nullptr, OnProperty, OnBell, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, OnProperty, OnBell, nullptr, OnPushLine, nullptr,
 };
 
 int PaletteOf(const VTermColor& colour, bool background) {

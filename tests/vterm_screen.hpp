@@ -38,6 +38,9 @@ class VtermScreen {
     std::vector<std::string> requests;
     std::string answers;
     std::map<int, int> properties;  // the last value of each property
+    // The rows that scrolled off the top, oldest first, as text without
+    // trailing blanks.
+    std::vector<std::string> scrollback;
 
   private:
     VTerm* vt_;
