@@ -18,9 +18,10 @@ void Console::WriteLine(std::string_view text) {
     ActOnBreak();
 }
 
-// The text onto the screen by the write rules; a bell byte in it rings.
+// The text onto the screen by the write rules; each bell byte in it rings.
 void Console::Draw(std::string_view text) {
-    if (text.find('\a') != std::string_view::npos) {
+    for (std::size_t at = text.find('\a'); at != std::string_view::npos;
+         at = text.find('\a', at + 1)) {
         device_.RingBell();
     }
     screen_.Write(text);

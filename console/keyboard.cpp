@@ -48,36 +48,135 @@ constexpr std::array<TildeKey, 20> kTildeKeys = {{
 // The Linux console's function keys: ESC [ [ A to ESC [ [ E.
 constexpr std::string_view kLinuxFunctionFinals = "ABCDE";
 
+// A key's PC codes with Shift, Ctrl or Alt held; kNone where the PC BIOS
+// delivers none (Ctrl-Up, Alt-Home and the like). F1-F10 follow one rule
+// of their own (WithModifiers).
+struct ModifiedKey {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::uint8_t kNo = scan::kNone;
+constexpr std::array<ModifiedKey, 12> kModifiedKeys = {{
+    {scan::kUp, scan::kUp, kNo, kNo},
+    {scan::kDown, scan::kDown, kNo, kNo},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, kNo},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, kNo},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, kNo},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, kNo},
+    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, kNo},
+    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, kNo},
+    {scan::kInsert, scan::kInsert, kNo, kNo},
+    {scan::kDelete, scan::kDelete, kNo, kNo},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
+}};
+
+// The xterm modifier parameter (ESC [ 1 ; m A) is 1 plus a set of bits:
+// 1 Shift, 2 Alt, 4 Ctrl, 8 Meta. Alt or Meta wins over Ctrl, Ctrl over
+// Shift.
+constexpr int kShiftBit = 1, kAltBits = 2 | 8, kCtrlBit = 4;
+
+std::uint8_t WithModifiers(std::uint8_t plain, int modifier) {
+    int held = modifier - 1;
+    if (held <= 0) {
+        return plain;
+    }
+    if (plain >= scan::kF1 && plain <= scan::kF10) {
+        int base = (held & kAltBits) != 0   ? scan::kAltF1
+                   : (held & kCtrlBit) != 0 ? scan::kCtrlF1
+                                            : scan::kShiftF1;
+        return static_cast<std::uint8_t>(base + plain - scan::kF1);
+    }
+    const auto* found = std::find_if(kModifiedKeys.begin(), kModifiedKeys.end(),
+                                     [&](const ModifiedKey& k) { return k.plain == plain; });
+    if (found == kModifiedKeys.end()) {
+        return scan::kNone;
+    }
+    if ((held & kAltBits) != 0) {
+        return found->alt;
+    }
+    return (held & kCtrlBit) != 0 ? found->ctrl : found->shift;
+}
+
+// Alt with a letter gives 0 and the letter key's scan code, by the rows of
+// the PC keyboard; Alt with a digit, - or = the codes from 120 on; Alt with
+// anything else has no code.
+struct LetterRow {
+    std::string_view letters;
+    std::uint8_t first_scan;
+};
+constexpr std::array<LetterRow, 3> kLetterRows = {{
+    {"qwertyuiop", 16},
+    {"asdfghjkl", 30},
+    {"zxcvbnm", 44},
+}};
+constexpr std::string_view kAltDigitRow = "1234567890-=";
+
+Key AltKey(char c) {
+    char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const LetterRow& row : kLetterRows) {
+        std::size_t at = row.letters.find(lower);
+        if (at != std::string_view::npos) {
+            return SpecialKey(static_cast<std::uint8_t>(row.first_scan + at));
+        }
+    }
+    std::size_t at = kAltDigitRow.find(c);
+    if (at != std::string_view::npos) {
+        return SpecialKey(static_cast<std::uint8_t>(scan::kAlt1 + at));
+    }
+    return kUnknownKey;
+}
+
+// The first two numbers of a CSI sequence's parameters ("1;5": 1 and 5), a
+// missing one counting as 1; nothing when they are not numbers.
+std::optional<std::pair<int, int>> KeyParameters(std::string_view parameters) {
+    std::array<int, 2> numbers = {1, 1};
+    for (int& number : numbers) {
+        std::size_t end = std::min(parameters.find(';'), parameters.size());
+        std::string_view part = parameters.substr(0, end);
+        if (!part.empty()) {
+            auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), number);
+            if (error != std::errc{} || stop != part.data() + part.size()) {
+                return std::nullopt;
+            }
+        }
+        parameters.remove_prefix(std::min(parameters.size(), end + 1));
+    }
+    return std::pair{numbers[0], numbers[1]};
+}
+
 std::optional<std::uint8_t> FinalScan(char final) {
     const auto* found = std::find_if(kFinalKeys.begin(), kFinalKeys.end(),
                                      [&](const FinalKey& k) { return k.final == final; });
     return found == kFinalKeys.end() ? std::nullopt : std::optional(found->scan);
 }
 
-std::optional<std::uint8_t> TildeScan(std::string_view parameters) {
-    int number = 0;
-    std::string_view first = parameters.substr(0, parameters.find(';'));
-    auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
-    if (error != std::errc{} || end != first.data() + first.size()) {
-        return std::nullopt;
-    }
+std::optional<std::uint8_t> TildeScan(int number) {
     const auto* found = std::find_if(kTildeKeys.begin(), kTildeKeys.end(),
                                      [&](const TildeKey& k) { return k.number == number; });
     return found == kTildeKeys.end() ? std::nullopt : std::optional(found->scan);
 }
 
+// The key a complete CSI sequence names: its plain key with the modifiers
+// held, or the unknown key.
+Key CsiKey(std::string_view parameters, char final) {
+    std::optional<std::pair<int, int>> numbers = KeyParameters(parameters);
+    if (!numbers) {
+        return kUnknownKey;
+    }
+    auto [first, modifier] = *numbers;
+    std::optional<std::uint8_t> plain = final == '~' ? TildeScan(first) : FinalScan(final);
+    return plain ? SpecialKey(WithModifiers(*plain, modifier)) : kUnknownKey;
+}
+
 // One step of decoding at the start of `in`.
 struct Step {
-    enum Kind { kKey, kNothing, kUnfinished } kind;
+    enum Kind { kKey, kUnfinished } kind;
     std::size_t length = 0;
     Key key{};
 };
 
 Step KeyStep(std::size_t length, Key key) {
     return Step{Step::kKey, length, key};
-}
-Step NothingStep(std::size_t length) {
-    return Step{Step::kNothing, length, {}};
 }
 Step Unfinished() {
     return Step{Step::kUnfinished, 0, {}};
@@ -91,7 +190,7 @@ Step DecodeCsi(std::string_view in) {
         }
         std::size_t f = kLinuxFunctionFinals.find(in[3]);
         if (f == std::string_view::npos) {
-            return NothingStep(4);
+            return KeyStep(4, kUnknownKey);
         }
         return KeyStep(4, SpecialKey(static_cast<std::uint8_t>(scan::kF1 + f)));
     }
@@ -99,17 +198,11 @@ Step DecodeCsi(std::string_view in) {
     while (i < in.size()) {
         auto c = static_cast<unsigned char>(in[i]);
         if (c >= 0x40 && c <= 0x7E) {
-            std::string_view parameters = in.substr(2, i - 2);
-            std::optional<std::uint8_t> scan =
-                c == '~' ? TildeScan(parameters) : FinalScan(static_cast<char>(c));
-            if (scan) {
-                return KeyStep(i + 1, SpecialKey(*scan));
-            }
-            return NothingStep(i + 1);
+            return KeyStep(i + 1, CsiKey(in.substr(2, i - 2), static_cast<char>(c)));
         }
         if (c < 0x20 || c > 0x3F) {
-            // Not part of a sequence: drop what came before it.
-            return NothingStep(i);
+            // Not part of a sequence: what came before it is one unknown key.
+            return KeyStep(i, kUnknownKey);
         }
         ++i;
     }
@@ -128,11 +221,11 @@ Step DecodeEscape(std::string_view in) {
             return Unfinished();
         }
         std::optional<std::uint8_t> scan = FinalScan(in[2]);
-        return scan ? KeyStep(3, SpecialKey(*scan)) : NothingStep(3);
+        return KeyStep(3, scan ? SpecialKey(*scan) : kUnknownKey);
     }
     auto next = static_cast<unsigned char>(in[1]);
     if (next >= 0x20 && next < 0x7F) {
-        return NothingStep(2);  // Alt with a key: no PC code of ours
+        return KeyStep(2, AltKey(static_cast<char>(next)));  // Alt with a key
     }
     return KeyStep(1, CharacterKey(27));  // Escape, then whatever follows
 }
@@ -154,7 +247,7 @@ Step DecodeUtf8(std::string_view in) {
     auto lead = static_cast<unsigned char>(in[0]);
     std::size_t length = Utf8Length(lead);
     if (length == 0) {
-        return NothingStep(1);
+        return KeyStep(1, kUnknownKey);  // a byte that starts no character
     }
     char32_t c = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -163,12 +256,12 @@ Step DecodeUtf8(std::string_view in) {
         }
         auto b = static_cast<unsigned char>(in[i]);
         if ((b & 0xC0) != 0x80) {
-            return NothingStep(i);
+            return KeyStep(i, kUnknownKey);  // a character cut short
         }
         c = (c << 6) | (b & 0x3F);
     }
     std::optional<std::uint8_t> byte = ByteOfGlyph(c);
-    return byte ? KeyStep(length, CharacterKey(*byte)) : NothingStep(length);
+    return KeyStep(length, byte ? CharacterKey(*byte) : kUnknownKey);
 }
 
 Step DecodeOne(std::string_view in) {
@@ -199,13 +292,12 @@ Decoded DecodeKeys(std::string_view bytes, bool complete) {
             if (!complete) {
                 break;
             }
-            // Nothing more came: a lone Escape is the key, the rest is dropped.
+            // Nothing more came: a lone Escape is the key, the rest is one
+            // unknown key.
             step = rest[0] == kEsc && rest.size() == 1 ? KeyStep(1, CharacterKey(27))
-                                                       : NothingStep(rest.size());
+                                                       : KeyStep(rest.size(), kUnknownKey);
         }
-        if (step.kind == Step::kKey) {
-            out.keys.push_back(step.key);
-        }
+        out.keys.push_back(step.key);
         out.consumed += step.length;
     }
     return out;

@@ -27,12 +27,28 @@ constexpr Key SpecialKey(std::uint8_t scan) {
 
 // PC scan codes of the keys without a character.
 namespace scan {
+// A key press the PC has no code for: 0, then 0.
+inline constexpr std::uint8_t kNone = 0;
 inline constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 inline constexpr std::uint8_t kPageUp = 73, kPageDown = 81, kHome = 71, kEnd = 79;
 inline constexpr std::uint8_t kInsert = 82, kDelete = 83;
 inline constexpr std::uint8_t kF1 = 59, kF10 = 68, kF11 = 133, kF12 = 134;
 inline constexpr std::uint8_t kCtrlAt = 3;
+// With Ctrl held.
+inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117;
+inline constexpr std::uint8_t kCtrlPageDown = 118, kCtrlHome = 119, kCtrlPageUp = 132;
+// F1-F10 with Shift, Ctrl and Alt; F11 and F12 likewise.
+inline constexpr std::uint8_t kShiftF1 = 84, kCtrlF1 = 94, kAltF1 = 104;
+inline constexpr std::uint8_t kShiftF11 = 135, kShiftF12 = 136, kCtrlF11 = 137, kCtrlF12 = 138;
+inline constexpr std::uint8_t kAltF11 = 139, kAltF12 = 140;
+// Alt with the digits 1 to 9 and 0, then with - and =.
+inline constexpr std::uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;
 }  // namespace scan
+
+// Every key press that reaches the queue gives a code, as on the PC; one
+// the PC has no code for (an unknown sequence, a character without a code
+// page 437 glyph, Ctrl-Up) gives this one, which nothing acts on.
+inline constexpr Key kUnknownKey = SpecialKey(scan::kNone);
 
 struct Decoded {
     std::vector<Key> keys;
@@ -42,7 +58,7 @@ struct Decoded {
 // Decodes terminal input. Without `complete`, a sequence cut off at the end
 // of the bytes is left for more input to finish; with it (no more bytes came
 // in time) a lone Escape is the Escape key and any other unfinished sequence
-// is dropped. Sequences that mean no key are consumed whole and yield nothing.
+// is one unknown key. Every sequence, known or not, gives one key.
 Decoded DecodeKeys(std::string_view bytes, bool complete);
 
 // The keyboard queue: keys wait here until read, and the scan code of a key

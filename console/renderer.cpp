@@ -627,7 +627,7 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode
     }
     painter.MoveTo(std::min(request.frame.cursor_column, columns),
                    std::min(request.frame.cursor_row, rows));
-    if (request.bell) {
+    for (int bell = 0; bell < request.bells; ++bell) {
         painter.Bell();
     }
     return painter.Finish();

@@ -63,7 +63,7 @@ struct Picture {
 
 struct RenderRequest {
     Frame frame;
-    bool bell = false;
+    int bells = 0;  // bells to ring, once each
     // The screen was cleared in these colours: the part of a larger
     // terminal outside the 80 x 25 cells is cleared in them too.
     std::optional<Colours> clear_outside;

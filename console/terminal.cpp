@@ -268,7 +268,7 @@ TerminalDevice::~TerminalDevice() {
 }
 
 void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
-    bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && !bell_ &&
+    bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && bells_ == 0 &&
                      !clear_outside_ && !g_signals.repaint && !redraw_;
     if (unchanged) {
         return;
@@ -282,13 +282,13 @@ void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
 void TerminalDevice::Paint(bool awaiting_key) {
     awaiting_key_ = awaiting_key;
     painted_ = true;
-    RenderRequest request{Frame::Of(shown_), bell_, clear_outside_};
+    RenderRequest request{Frame::Of(shown_), bells_, clear_outside_};
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
     std::string bytes = RenderOnto(picture_, request, mode_);
     g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
-    bell_ = false;
+    bells_ = 0;
     clear_outside_.reset();
     Send(bytes);
 }

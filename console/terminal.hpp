@@ -3,6 +3,7 @@
 // terminal sends, and the screen shown through the renderer.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,9 @@ class TerminalDevice : public Device {
     TerminalDevice& operator=(const TerminalDevice&) = delete;
 
     void Show(const Screen& screen, bool awaiting_key) override;
-    void RingBell() override { bell_ = true; }
+    // Terminals merge bells that come close together anyway, so one update
+    // rings a few at most.
+    void RingBell() override { bells_ = std::min(bells_ + 1, kMostBellsAnUpdate); }
     void NoteClear(Colours colours) override { clear_outside_ = colours; }
     void CollectKeys(Keyboard& keyboard, bool wait) override;
     bool BreakNoted() const override;
@@ -48,7 +51,8 @@ class TerminalDevice : public Device {
     ColourMode mode_;
     Picture picture_;
     Screen shown_;  // what was last shown
-    bool bell_ = false;
+    static constexpr int kMostBellsAnUpdate = 3;
+    int bells_ = 0;  // bells rung since the last update
     bool awaiting_key_ = false;
     bool painted_ = false;
     bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged

@@ -56,6 +56,8 @@ TEST(Console, BellRingsWithoutMovingTheCursor) {
     EXPECT_EQ(1, device.bells);
     EXPECT_EQ(5, console.CursorColumn());
     EXPECT_EQ('c', console.Contents().At(3, 1).character);
+    console.WriteLine("\a\a");  // each bell byte rings
+    EXPECT_EQ(3, device.bells);
 }
 
 TEST(Console, InterruptActsAtTheNextWriteWithCaretCInCurrentColours) {

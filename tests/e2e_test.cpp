@@ -113,7 +113,7 @@ TEST(EndToEnd, KeysInTheirTerminalForms) {
         std::string status;
     };
     for (const Step& step :
-         {Step{"\x1bOB", "[0022]"}, Step{"\x1b[1;5B", "[0023]"}, Step{"P", "[0024]"},
+         {Step{"\x1bOB", "[0022]"}, Step{"\x1b[1;2B", "[0023]"}, Step{"P", "[0024]"},
           Step{"\x1b[5~", "[0021]"}, Step{"\x1bOF", "[0100]"}, Step{"\x1b[1~", "[0021]"},
           Step{"Q", "[0041]"}, Step{"x", "[0041]"},
           // typed ahead in one go: only the last key acts
@@ -303,6 +303,38 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     long used = CpuNanoseconds(session.Pid()) - before;
     EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
+}
+
+// Every key press is a turn, as on the PC, even one with no PC code: a
+// document whose first page rings the bell once shows each turn as one
+// bell, and none of these keys moves the page.
+TEST(EndToEnd, EveryKeyPressGivesOneTurn) {
+    TempDir dir;
+    dir.WriteDocument("ring\a\r\n" + NumberedLines(49));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Settle(50);
+    console::Frame first = session.Terminal().Read();
+    ASSERT_EQ(1, session.Terminal().bells);
+    struct Press {
+        const char* name;
+        std::string bytes;
+    };
+    int bells = 1;
+    for (const Press& press :
+         {Press{"Alt-x", "\x1bx"}, Press{"unknown sequence", "\x1b[99~"},
+          Press{"no code page 437 glyph", "\xE2\x82\xAC"}, Press{"Ctrl-Home", "\x1b[1;5H"},
+          Press{"Ctrl-Up", "\x1b[1;5A"}, Press{"Ctrl-L", "\x0c"}, Press{"stray byte", "\xFF"}}) {
+        session.Send(press.bytes);
+        ++bells;
+        EXPECT_TRUE(session.WaitFor([&] { return session.Terminal().bells >= bells; }))
+            << press.name;
+        session.Settle(50);
+        EXPECT_EQ(bells, session.Terminal().bells) << press.name;
+        EXPECT_EQ(ScreenText(first), ScreenText(session.Terminal().Read())) << press.name;
+    }
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
 }
 
 TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {

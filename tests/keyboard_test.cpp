@@ -36,7 +36,7 @@ TEST_P(Decoding, SequencesGiveTheirPcCodes) {
 const Key kUp = SpecialKey(72), kDown = SpecialKey(80), kLeft = SpecialKey(75),
           kRight = SpecialKey(77), kPgUp = SpecialKey(73), kPgDn = SpecialKey(81),
           kHome = SpecialKey(71), kEnd = SpecialKey(79), kIns = SpecialKey(82),
-          kDel = SpecialKey(83);
+          kDel = SpecialKey(83), kUnknown = console::kUnknownKey;
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, Decoding,
@@ -48,8 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {kHome, kEnd, kHome, kEnd, kHome, kEnd, kHome, kEnd}},
         DecodeCase{
             "PageKeysInsertDelete", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {kPgUp, kPgDn, kIns, kDel}},
-        DecodeCase{
-            "ModifiedKeys", "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H", {kUp, kDown, kPgUp, kHome}},
+        // Shift leaves the cursor keys as they are; Ctrl gives the PC's Ctrl
+        // codes where it has them, and Ctrl-Up or Alt-Page Up none.
+        DecodeCase{"ModifiedKeys",
+                   "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H",
+                   {kUnknown, kDown, kUnknown, SpecialKey(119)}},
+        DecodeCase{"CtrlWithPcCodes",
+                   "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[1;5D\x1b[1;5C\x1b[1;6H",
+                   {SpecialKey(119), SpecialKey(117), SpecialKey(132), SpecialKey(118),
+                    SpecialKey(115), SpecialKey(116), SpecialKey(119)}},
+        DecodeCase{"ModifiedFunctionKeys",
+                   "\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1b[24;3~\x1b[23;2~\x1b[2;5~",
+                   {SpecialKey(84), SpecialKey(98), SpecialKey(113), SpecialKey(140),
+                    SpecialKey(135), kUnknown}},
         DecodeCase{"FunctionKeys",
                    "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
                    "\x1b[23~\x1b[24~",
@@ -67,11 +78,20 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8ToCodePage437",
                    "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
                    {CharacterKey(130), CharacterKey(219), CharacterKey(205)}},
-        DecodeCase{"Utf8WithoutCodePage437Glyph", "\xE2\x82\xAC", {}},
-        DecodeCase{"UnknownCsiConsumedWhole", "\x1b[99~\x1b[?1;2c\x1b[200~x", {CharacterKey('x')}},
-        DecodeCase{"AltKeyGivesNothing", "\x1bxy", {CharacterKey('y')}},
-        DecodeCase{"BrokenSequenceDropsOnlyItself", "\x1b[1;\x1b[A", {kUp}},
-        DecodeCase{"StrayContinuationBytes", "\x80\xBFz", {CharacterKey('z')}},
+        DecodeCase{"Utf8WithoutCodePage437Glyph", "\xE2\x82\xAC", {kUnknown}},
+        DecodeCase{"UnknownSequencesAreOneKeyEach",
+                   "\x1b[99~\x1b[?1;2c\x1b[200~\x1bOz\x1b[[Z\x1b[1:5Ax",
+                   {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, CharacterKey('x')}},
+        DecodeCase{"AltWithALetterOrDigit",
+                   "\x1bx\x1bQ\x1bm\x1b"
+                   "1\x1b"
+                   "0\x1b=\x1b!y",
+                   {SpecialKey(45), SpecialKey(16), SpecialKey(50), SpecialKey(120),
+                    SpecialKey(129), SpecialKey(131), kUnknown, CharacterKey('y')}},
+        DecodeCase{"BrokenSequenceIsOneKey", "\x1b[1;\x1b[A", {kUnknown, kUp}},
+        DecodeCase{"StrayBytesAreKeys",
+                   "\x80\xBFz\xC3(",
+                   {kUnknown, kUnknown, CharacterKey('z'), kUnknown, CharacterKey('(')}},
         DecodeCase{"NulIsControlAt", std::string(1, '\0'), {SpecialKey(3)}}),
     [](const auto& test) { return test.param.name; });
 
@@ -81,10 +101,13 @@ TEST(Keyboard, UnfinishedSequenceWaitsForMoreBytes) {
         EXPECT_EQ(std::vector<Key>{CharacterKey('a')}, partial.keys) << start;
         EXPECT_EQ(1u, partial.consumed) << start;
     }
-    // When nothing more comes, a lone Escape is the key and the rest drops.
+    // When nothing more comes, a lone Escape is the key and any other
+    // unfinished sequence one unknown key.
     EXPECT_EQ(std::vector<Key>{CharacterKey(27)}, DecodeKeys("\x1b", true).keys);
-    EXPECT_TRUE(DecodeKeys("\x1b[1;5", true).keys.empty());
-    EXPECT_EQ(5u, DecodeKeys("\x1b[1;5", true).consumed);
+    for (std::string start : {"\x1b[", "\x1b[1;5", "\x1bO", "\xE2\x96"}) {
+        EXPECT_EQ(std::vector<Key>{kUnknown}, DecodeKeys(start, true).keys) << start;
+        EXPECT_EQ(start.size(), DecodeKeys(start, true).consumed) << start;
+    }
 }
 
 TEST(Keyboard, SequenceSplitAcrossReadsDecodesOnce) {

@@ -24,10 +24,10 @@ using testing_support::NonPortable;
 using testing_support::ScreenText;
 using testing_support::VtermScreen;
 
-RenderRequest Request(const Frame& frame, bool bell = false) {
+RenderRequest Request(const Frame& frame, int bells = 0) {
     RenderRequest request;
     request.frame = frame;
-    request.bell = bell;
+    request.bells = bells;
     return request;
 }
 
@@ -269,12 +269,14 @@ TEST(Renderer, SmallerTerminalGetsWhatFits) {
     EXPECT_TRUE(terminal.requests.empty());
 }
 
-TEST(Renderer, BellRingsOncePerFrame) {
-    VtermScreen terminal;
-    console::Rendered rendered =
-        Render(Picture::Unknown(25, 80), Request(Frame{}, true), ColourMode::kAnsi16);
-    terminal.Feed(rendered.bytes);
-    EXPECT_EQ(1, terminal.bells);
+TEST(Renderer, EachBellRingsOnce) {
+    for (int bells : {0, 1, 3}) {
+        VtermScreen terminal;
+        console::Rendered rendered =
+            Render(Picture::Unknown(25, 80), Request(Frame{}, bells), ColourMode::kAnsi16);
+        terminal.Feed(rendered.bytes);
+        EXPECT_EQ(bells, terminal.bells);
+    }
 }
 
 }  // namespace

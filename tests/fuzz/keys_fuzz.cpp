@@ -11,15 +11,20 @@
 namespace {
 
 // Codes a key can give: a character code (1-255, 0 only as a special key's
-// first code) or one of the scan codes the decoder knows.
+// first code) or a PC scan code: none (0), Ctrl-@, Alt with a letter, the
+// function and cursor keys alone and with Shift, Ctrl or Alt, Alt with a
+// digit.
 bool KeyCanGive(console::Key key) {
     if (key.code != 0) {
         return key.scan == 0;
     }
-    const std::uint8_t scans[] = {3,  59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
-                                  72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
-    for (std::uint8_t s : scans) {
-        if (key.scan == s) {
+    struct Range {
+        std::uint8_t first, last;
+    };
+    const Range scans[] = {{0, 0},   {3, 3},   {16, 25}, {30, 38}, {44, 50},  {59, 68},
+                           {71, 73}, {75, 75}, {77, 77}, {79, 83}, {84, 113}, {115, 140}};
+    for (Range r : scans) {
+        if (key.scan >= r.first && key.scan <= r.last) {
             return true;
         }
     }
