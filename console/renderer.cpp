@@ -119,13 +119,13 @@ class Painter {
         if (picture_.pen == colours) {
             return;
         }
-        std::string sgr;
         if (picture_.pen < 0) {
-            sgr = "0;";
-            sgr += ForegroundSgr(mode_, ForegroundOf(colours));
-            sgr += ';';
-            sgr += BackgroundSgr(mode_, BackgroundOf(colours));
-        } else {
+            out_ += PenSgr(colours, mode_);
+            picture_.pen = colours;
+            return;
+        }
+        std::string sgr;
+        {
             auto old = static_cast<Colours>(picture_.pen);
             if (ForegroundOf(old) != ForegroundOf(colours)) {
                 sgr = ForegroundSgr(mode_, ForegroundOf(colours));
@@ -374,6 +374,16 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
         return ColourMode::kXterm256;
     }
     return ColourMode::kAnsi16;
+}
+
+std::string PenSgr(Colours colours, ColourMode mode) {
+    std::string sgr(seq::kCsi);
+    sgr += "0;";
+    sgr += ForegroundSgr(mode, ForegroundOf(colours));
+    sgr += ';';
+    sgr += BackgroundSgr(mode, BackgroundOf(colours));
+    sgr += seq::kSelectGraphic;
+    return sgr;
 }
 
 Rgb PaletteRgb(int colour) {
@@ -630,6 +640,7 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode
     for (int bell = 0; bell < request.bells; ++bell) {
         painter.Bell();
     }
+
     return painter.Finish();
 }
 

@@ -69,6 +69,9 @@ struct RenderRequest {
     std::optional<Colours> clear_outside;
 };
 
+// The SGR sequence that sets a colour pair from any state of the terminal.
+std::string PenSgr(Colours colours, ColourMode mode);
+
 struct Rendered {
     std::string bytes;
     Picture picture;

@@ -30,6 +30,17 @@ struct SignalState {
     volatile sig_atomic_t break_noted = 0;
     volatile sig_atomic_t repaint = 0;
     volatile sig_atomic_t region_set = 0;  // the renderer left a scroll region set
+    // The console's current colours, to be left in force when a signal ends
+    // the run; -1 when there are none to set (nothing drawn yet, or they
+    // have been set already).
+    volatile sig_atomic_t colours = -1;
+    // The SGR of every colour pair, made at start, so that a handler only
+    // copies bytes.
+    struct Sgr {
+        std::array<char, 48> bytes;
+        std::size_t size;
+    };
+    std::array<Sgr, 128> pen_sgr{};
 };
 SignalState g_signals;
 
@@ -56,12 +67,19 @@ void Wake() {
     [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
 }
 
-// Hands the terminal back as it was found: no scroll region, and the modes
-// it had. Safe in a signal handler.
+// Hands the terminal back: no scroll region, the console's current colours
+// in force (so that a report and then the shell's prompt appear in them, as
+// on the PC), and the modes it had. Safe in a signal handler.
 void RestoreModes() {
     if (g_signals.region_set) {
         WriteAll(g_signals.fd, sequence::kResetRegion.data(), sequence::kResetRegion.size());
         g_signals.region_set = 0;
+    }
+    int colours = g_signals.colours;
+    if (colours >= 0) {
+        const SignalState::Sgr& sgr = g_signals.pen_sgr[static_cast<std::size_t>(colours)];
+        WriteAll(g_signals.fd, sgr.bytes.data(), sgr.size);
+        g_signals.colours = -1;
     }
     tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
 }
@@ -242,13 +260,19 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     }
     g_signals.fd = fd;
     g_signals.raw = RawModes(g_signals.saved);
+    ColourMode mode = ColourModeFor(term, Environment("COLORTERM"));
+    for (std::size_t colours = 0; colours < g_signals.pen_sgr.size(); ++colours) {
+        std::string sgr = PenSgr(static_cast<Colours>(colours), mode);
+        SignalState::Sgr& kept = g_signals.pen_sgr[colours];
+        kept.size = std::min(sgr.size(), kept.bytes.size());
+        std::copy_n(sgr.begin(), kept.size, kept.bytes.begin());
+    }
     // The closing banner is some 160 short pauses; the usual timer slack
     // (50 µs a wake-up) would add up to a visible delay.
     prctl(PR_SET_TIMERSLACK, 1UL);
     InstallHandlers();
     tcsetattr(fd, TCSADRAIN, &g_signals.raw);
-    return std::unique_ptr<TerminalDevice>(
-        new TerminalDevice(fd, ColourModeFor(Environment("TERM"), Environment("COLORTERM"))));
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, mode));
 }
 
 TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
@@ -288,6 +312,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     }
     std::string bytes = RenderOnto(picture_, request, mode_);
     g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
+    g_signals.colours = shown_.CurrentColours();
     bells_ = 0;
     clear_outside_.reset();
     Send(bytes);

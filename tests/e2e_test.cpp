@@ -144,6 +144,77 @@ TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
     EXPECT_EQ(std::string::npos, session.Output().find("Done!!"));
 }
 
+// When the terminal is handed back, the colours in force are the console's
+// current colours, whatever the renderer drew last: the report and then
+// the shell's prompt appear in them.
+struct HandBackColoursCase {
+    const char* name;
+    int lines;
+    std::vector<std::string> prefix;  // a fault to inject
+    std::vector<std::string> keys;
+    console::Colours colours;  // the console's current colours at the end
+};
+
+void PrintTo(const HandBackColoursCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HandBackColours : public ::testing::TestWithParam<HandBackColoursCase> {};
+
+TEST_P(HandBackColours, ReportAndPromptFollowInTheConsolesColours) {
+    const HandBackColoursCase& c = GetParam();
+    TempDir dir;
+    if (c.lines > 0) {
+        dir.WriteDocument(NumberedLines(c.lines));
+    }
+    PtySession session(OptionsFor(dir, c.prefix));
+    if (!c.keys.empty()) {
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    }
+    for (const std::string& key : c.keys) {
+        if (key == "remove") {
+            std::filesystem::remove(dir.PathOf(kDocument));
+        } else {
+            session.Send(key);
+        }
+    }
+    EXPECT_NE(-1, session.WaitExit());
+    session.Settle(50);
+    console::Frame before = session.Terminal().Read();
+    session.Terminal().Feed("$ ");  // the shell's prompt
+    console::Frame after = session.Terminal().Read();
+    EXPECT_EQ('$', after.At(before.cursor_column, before.cursor_row).character);
+    EXPECT_EQ(c.colours, after.At(before.cursor_column, before.cursor_row).colours);
+    EXPECT_EQ(c.colours, after.At(before.cursor_column + 1, before.cursor_row).colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, HandBackColours,
+    ::testing::Values(
+        // The report of a failed count read on row 2, in the first progress
+        // line's white on black.
+        HandBackColoursCase{
+            "CountReadFails", 10, Inject("read", "EIO"), {}, console::MakeColours(15, 0)},
+        // A failed page load: the end mark's light blue on black.
+        HandBackColoursCase{"PageLoadFails", 50, {}, {"remove", kDown}, console::MakeColours(9, 0)},
+        HandBackColoursCase{"Escape", 50, {}, {kEscape}, console::MakeColours(8, 0)},
+        HandBackColoursCase{"InterruptKey", 50, {}, {kInterrupt}, console::MakeColours(7, 0)},
+        HandBackColoursCase{"Refusal", 0, {}, {}, console::MakeColours(7, 0)}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(10));
+    PtySession session(OptionsFor(dir, Inject("read", "EIO")));
+    EXPECT_EQ(154, session.WaitExit());
+    session.Settle(50);
+    console::Frame frame = session.Terminal().Read();
+    ASSERT_EQ(0u, Row(session, 2).find("Runtime error 154"));
+    for (int column = 1; column <= 31; ++column) {
+        EXPECT_EQ(console::MakeColours(15, 0), frame.At(column, 2).colours) << column;
+    }
+}
+
 TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
     for (bool redirected : {false, true}) {
         TempDir dir;
@@ -214,11 +285,13 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
     // Nothing of the program's own is written on the way out, only the
-    // reset of the scroll region.
+    // reset of the scroll region and the console's current colours (light
+    // grey on black, left by the text rows).
     EXPECT_EQ(
         "\x1b"
         "7\x1b[r\x1b"
-        "8",
+        "8" +
+            console::PenSgr(console::MakeColours(7, 0), console::ColourMode::kXterm256),
         session.Output().substr(shown));
     EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
