@@ -262,7 +262,7 @@ struct Report {
 void CountPass(Report& report, const std::string& docview, const std::string& dir) {
     std::string big = dir + "/big";
     WriteBigDocument(big + "/" + kDocumentName);
-    std::vector<std::string> env = {"TERM=xterm-256color"};
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     std::vector<double> viewer, wc, cat;
     TimeCommand({"cat", kDocumentName}, big);  // warm the page cache
     for (int run = 0; run < 7; ++run) {
@@ -365,7 +365,7 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
 }
 
 void StartAndMemory(Report& report, const std::string& docview, const std::string& dir) {
-    std::vector<std::string> env = {"TERM=xterm-256color"};
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     std::vector<double> times[2], memory[2];
     for (int run = 0; run < 15; ++run) {
         for (int program = 0; program < 2; ++program) {
@@ -395,7 +395,7 @@ void StartAndMemory(Report& report, const std::string& docview, const std::strin
 }
 
 void IdleAndBanner(Report& report, const std::string& docview, const std::string& dir) {
-    std::vector<std::string> env = {"TERM=xterm-256color"};
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     long idle_ticks = 0;
     {
         Terminal t({docview}, env, dir);

@@ -72,6 +72,192 @@ constexpr std::array<Utf8Glyph, 256> EncodeGlyphs() {
 // the renderer reads for each cell it sends.
 constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = EncodeGlyphs();
 
+// The 7-bit form of every byte that is not printable ASCII: a character of
+// the VT100 line-drawing set (true) or of ASCII (false). The box lines,
+// double ones included, become the set's single lines; bytes 32 to 126
+// are themselves.
+struct SevenBitRow {
+    std::uint8_t byte;
+    SevenBitGlyph glyph;
+};
+constexpr std::array<SevenBitRow, 162> kSevenBitRows = {{
+    {0, {' ', false}},    // blank
+    {1, {'o', false}},    // ☺
+    {2, {'o', false}},    // ☻
+    {3, {'?', false}},    // ♥
+    {4, {'`', true}},     // ♦
+    {5, {'?', false}},    // ♣
+    {6, {'?', false}},    // ♠
+    {7, {'~', true}},     // •
+    {8, {'#', false}},    // ◘
+    {9, {'o', false}},    // ○
+    {10, {'#', false}},   // ◙
+    {11, {'?', false}},   // ♂
+    {12, {'?', false}},   // ♀
+    {13, {'?', false}},   // ♪
+    {14, {'?', false}},   // ♫
+    {15, {'*', false}},   // ☼
+    {16, {'>', false}},   // ►
+    {17, {'<', false}},   // ◄
+    {18, {'|', false}},   // ↕
+    {19, {'!', false}},   // ‼
+    {20, {'?', false}},   // ¶
+    {21, {'?', false}},   // §
+    {22, {'-', false}},   // ▬
+    {23, {'|', false}},   // ↨
+    {24, {'^', false}},   // ↑
+    {25, {'v', false}},   // ↓
+    {26, {'>', false}},   // →
+    {27, {'<', false}},   // ←
+    {28, {'m', true}},    // ∟
+    {29, {'-', false}},   // ↔
+    {30, {'^', false}},   // ▲
+    {31, {'v', false}},   // ▼
+    {32, {' ', false}},   // ' '
+    {127, {'?', false}},  // ⌂
+    {128, {'C', false}},  // Ç
+    {129, {'u', false}},  // ü
+    {130, {'e', false}},  // é
+    {131, {'a', false}},  // â
+    {132, {'a', false}},  // ä
+    {133, {'a', false}},  // à
+    {134, {'a', false}},  // å
+    {135, {'c', false}},  // ç
+    {136, {'e', false}},  // ê
+    {137, {'e', false}},  // ë
+    {138, {'e', false}},  // è
+    {139, {'i', false}},  // ï
+    {140, {'i', false}},  // î
+    {141, {'i', false}},  // ì
+    {142, {'A', false}},  // Ä
+    {143, {'A', false}},  // Å
+    {144, {'E', false}},  // É
+    {145, {'a', false}},  // æ
+    {146, {'A', false}},  // Æ
+    {147, {'o', false}},  // ô
+    {148, {'o', false}},  // ö
+    {149, {'o', false}},  // ò
+    {150, {'u', false}},  // û
+    {151, {'u', false}},  // ù
+    {152, {'y', false}},  // ÿ
+    {153, {'O', false}},  // Ö
+    {154, {'U', false}},  // Ü
+    {155, {'c', false}},  // ¢
+    {156, {'}', true}},   // £
+    {157, {'Y', false}},  // ¥
+    {158, {'P', false}},  // ₧
+    {159, {'f', false}},  // ƒ
+    {160, {'a', false}},  // á
+    {161, {'i', false}},  // í
+    {162, {'o', false}},  // ó
+    {163, {'u', false}},  // ú
+    {164, {'n', false}},  // ñ
+    {165, {'N', false}},  // Ñ
+    {166, {'a', false}},  // ª
+    {167, {'o', false}},  // º
+    {168, {'?', false}},  // ¿
+    {169, {'-', false}},  // ⌐
+    {170, {'-', false}},  // ¬
+    {171, {'?', false}},  // ½
+    {172, {'?', false}},  // ¼
+    {173, {'!', false}},  // ¡
+    {174, {'<', false}},  // «
+    {175, {'>', false}},  // »
+    {176, {'a', true}},   // ░
+    {177, {'a', true}},   // ▒
+    {178, {'a', true}},   // ▓
+    {179, {'x', true}},   // │
+    {180, {'u', true}},   // ┤
+    {181, {'u', true}},   // ╡
+    {182, {'u', true}},   // ╢
+    {183, {'k', true}},   // ╖
+    {184, {'k', true}},   // ╕
+    {185, {'u', true}},   // ╣
+    {186, {'x', true}},   // ║
+    {187, {'k', true}},   // ╗
+    {188, {'j', true}},   // ╝
+    {189, {'j', true}},   // ╜
+    {190, {'j', true}},   // ╛
+    {191, {'k', true}},   // ┐
+    {192, {'m', true}},   // └
+    {193, {'v', true}},   // ┴
+    {194, {'w', true}},   // ┬
+    {195, {'t', true}},   // ├
+    {196, {'q', true}},   // ─
+    {197, {'n', true}},   // ┼
+    {198, {'t', true}},   // ╞
+    {199, {'t', true}},   // ╟
+    {200, {'m', true}},   // ╚
+    {201, {'l', true}},   // ╔
+    {202, {'v', true}},   // ╩
+    {203, {'w', true}},   // ╦
+    {204, {'t', true}},   // ╠
+    {205, {'q', true}},   // ═
+    {206, {'n', true}},   // ╬
+    {207, {'v', true}},   // ╧
+    {208, {'v', true}},   // ╨
+    {209, {'w', true}},   // ╤
+    {210, {'w', true}},   // ╥
+    {211, {'m', true}},   // ╙
+    {212, {'m', true}},   // ╘
+    {213, {'l', true}},   // ╒
+    {214, {'l', true}},   // ╓
+    {215, {'n', true}},   // ╫
+    {216, {'n', true}},   // ╪
+    {217, {'j', true}},   // ┘
+    {218, {'l', true}},   // ┌
+    {219, {'#', false}},  // █
+    {220, {'#', false}},  // ▄
+    {221, {'#', false}},  // ▌
+    {222, {'#', false}},  // ▐
+    {223, {'#', false}},  // ▀
+    {224, {'a', false}},  // α
+    {225, {'B', false}},  // ß
+    {226, {'?', false}},  // Γ
+    {227, {'{', true}},   // π
+    {228, {'?', false}},  // Σ
+    {229, {'?', false}},  // σ
+    {230, {'u', false}},  // µ
+    {231, {'?', false}},  // τ
+    {232, {'?', false}},  // Φ
+    {233, {'?', false}},  // Θ
+    {234, {'?', false}},  // Ω
+    {235, {'?', false}},  // δ
+    {236, {'?', false}},  // ∞
+    {237, {'?', false}},  // φ
+    {238, {'e', false}},  // ε
+    {239, {'?', false}},  // ∩
+    {240, {'=', false}},  // ≡
+    {241, {'g', true}},   // ±
+    {242, {'z', true}},   // ≥
+    {243, {'y', true}},   // ≤
+    {244, {'?', false}},  // ⌠
+    {245, {'?', false}},  // ⌡
+    {246, {'/', false}},  // ÷
+    {247, {'~', false}},  // ≈
+    {248, {'f', true}},   // °
+    {249, {'~', true}},   // ∙
+    {250, {'~', true}},   // ·
+    {251, {'?', false}},  // √
+    {252, {'n', false}},  // ⁿ
+    {253, {'2', false}},  // ²
+    {254, {'#', false}},  // ■
+    {255, {' ', false}},  // blank
+}};
+
+constexpr std::array<SevenBitGlyph, 256> MakeSevenBitGlyphs() {
+    std::array<SevenBitGlyph, 256> all{};
+    for (std::size_t b = 0; b != all.size(); ++b) {
+        all[b] = SevenBitGlyph{static_cast<char>(b), false};
+    }
+    for (const SevenBitRow& row : kSevenBitRows) {
+        all[row.byte] = row.glyph;
+    }
+    return all;
+}
+
+constexpr std::array<SevenBitGlyph, 256> kSevenBitGlyphs = MakeSevenBitGlyphs();
+
 }  // namespace
 
 char32_t GlyphOf(std::uint8_t byte) {
@@ -94,6 +280,10 @@ void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
         to += glyph.size;
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte) {
+    return kSevenBitGlyphs[byte];
 }
 
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {

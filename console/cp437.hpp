@@ -20,6 +20,16 @@ std::string_view GlyphUtf8(std::uint8_t byte);
 // Appends the glyphs of the bytes, in UTF-8, to `out`.
 void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes);
 
+// A glyph for a terminal that takes only 7-bit bytes: a character of the
+// VT100 line-drawing set (the box lines, shades, a few symbols) or the
+// nearest ASCII character, '?' where none is near.
+struct SevenBitGlyph {
+    char character;
+    bool line_drawing;  // from the line-drawing set, not ASCII
+    friend bool operator==(const SevenBitGlyph&, const SevenBitGlyph&) = default;
+};
+SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte);
+
 // The byte whose glyph is the character, for keys typed as UTF-8.
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character);
 

@@ -109,9 +109,10 @@ std::string BackgroundSgr(ColourMode mode, int colour) {
 // Builds the output and keeps the picture in step with it.
 class Painter {
   public:
-    Painter(Picture& picture, ColourMode mode)
+    Painter(Picture& picture, ColourMode mode, Charset charset)
         : picture_(picture),
           mode_(mode),
+          charset_(charset),
           column_(picture.frame.cursor_column),
           row_(picture.frame.cursor_row) {}
 
@@ -167,7 +168,7 @@ class Painter {
         for (std::size_t k = 0; k < count; ++k) {
             characters[k] = cells[k].character;
         }
-        AppendGlyphsUtf8(out_, std::span(characters.data(), count));
+        AppendGlyphs(out_, std::span(characters.data(), count), line_drawing_);
         std::copy(cells, cells + length, &picture_.frame.At(column, row));
         int last = column + length - 1;
         if (last >= picture_.columns) {
@@ -258,6 +259,10 @@ class Painter {
     }
 
     std::string Finish() {
+        if (line_drawing_) {
+            out_ += seq::kAsciiSet;  // every frame ends with ASCII in force
+            line_drawing_ = false;
+        }
         picture_.frame.cursor_column = column_;
         picture_.frame.cursor_row = row_;
         return std::move(out_);
@@ -282,18 +287,23 @@ class Painter {
             picture_.pen < 0) {
             return false;
         }
-        std::string gap;
+        std::array<std::uint8_t, kColumns> characters{};
+        std::size_t count = 0;
         for (int c = column_; c < column; ++c) {
             const Cell& shown = picture_.frame.At(c, row);
             if (shown == Picture::kUnknown || shown.colours != picture_.pen) {
                 return false;
             }
-            gap += GlyphUtf8(shown.character);
+            characters[count++] = shown.character;
         }
+        std::string gap;
+        bool line_drawing = line_drawing_;
+        AppendGlyphs(gap, std::span(characters.data(), count), line_drawing);
         if (gap.size() > Csi(column - column_, seq::kCursorForward).size()) {
             return false;
         }
         out_ += gap;
+        line_drawing_ = line_drawing;
         column_ = column;
         return true;
     }
@@ -357,14 +367,38 @@ class Painter {
         return s;
     }
 
+    // The glyphs of the bytes: UTF-8, or 7-bit characters with the G0 set
+    // switched between ASCII and line drawing as they need.
+    void AppendGlyphs(std::string& out, std::span<const std::uint8_t> bytes,
+                      bool& line_drawing) const {
+        if (charset_ == Charset::kUtf8) {
+            AppendGlyphsUtf8(out, bytes);
+            return;
+        }
+        for (std::uint8_t byte : bytes) {
+            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
+            if (glyph.line_drawing != line_drawing) {
+                out += glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet;
+                line_drawing = glyph.line_drawing;
+            }
+            out += glyph.character;
+        }
+    }
+
     Picture& picture_;
     ColourMode mode_;
+    Charset charset_;
+    bool line_drawing_ = false;  // the line-drawing set is in force
     int column_;
     int row_;
     std::string out_;
 };
 
 }  // namespace
+
+Charset CharsetFor(std::string_view codeset) {
+    return codeset == "UTF-8" ? Charset::kUtf8 : Charset::kSevenBit;
+}
 
 ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
     if (colorterm == "truecolor" || colorterm == "24bit") {
@@ -552,17 +586,18 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 
 }  // namespace
 
-Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode) {
+Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode,
+                Charset charset) {
     Rendered rendered{{}, before};
     RenderRequest copy = request;
-    rendered.bytes = RenderOnto(rendered.picture, copy, mode);
+    rendered.bytes = RenderOnto(rendered.picture, copy, mode, charset);
     return rendered;
 }
 
-std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode) {
+std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode, Charset charset) {
     Frame& wanted = request.frame;
     MakeBlanksSpaces(wanted);
-    Painter painter(picture, mode);
+    Painter painter(picture, mode, charset);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);
     }

@@ -18,6 +18,14 @@ enum class ColourMode { kTrueColour, kXterm256, kAnsi16 };
 // The colour mode a terminal asks for through TERM and COLORTERM.
 ColourMode ColourModeFor(std::string_view term, std::string_view colorterm);
 
+// How glyphs go out: as UTF-8, or, on a terminal in an 8-bit character set
+// (which may take bytes 0x80 to 0x9F as controls), as 7-bit bytes only:
+// ASCII and the VT100 line-drawing set.
+enum class Charset { kUtf8, kSevenBit };
+
+// The charset for the locale's character set (nl_langinfo(CODESET)).
+Charset CharsetFor(std::string_view codeset);
+
 struct Rgb {
     std::uint8_t red, green, blue;
 };
@@ -82,10 +90,12 @@ struct Rendered {
 // then only cells that still differ are sent, colours only where they
 // change, blank row ends erased, the cheapest cursor moves, and the cursor
 // is left where the frame has it.
-Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode);
+Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode,
+                Charset charset = Charset::kUtf8);
 // The same, turning `picture` into the one after, without copying a picture
 // or a frame: this runs for every key. The request's frame is used up (its
 // blanks become spaces).
-std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode);
+std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode,
+                       Charset charset = Charset::kUtf8);
 
 }  // namespace console

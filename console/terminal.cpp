@@ -1,6 +1,7 @@
 #include "console/terminal.hpp"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,9 @@ struct SignalState {
     // the run; -1 when there are none to set (nothing drawn yet, or they
     // have been set already).
     volatile sig_atomic_t colours = -1;
+    // Glyphs go out as 7-bit bytes; a frame cut short may have left the
+    // line-drawing set in force.
+    volatile sig_atomic_t seven_bit = 0;
     // The SGR of every colour pair, made at start, so that a handler only
     // copies bytes.
     struct Sgr {
@@ -74,6 +79,9 @@ void RestoreModes() {
     if (g_signals.region_set) {
         WriteAll(g_signals.fd, sequence::kResetRegion.data(), sequence::kResetRegion.size());
         g_signals.region_set = 0;
+    }
+    if (g_signals.seven_bit) {
+        WriteAll(g_signals.fd, sequence::kAsciiSet.data(), sequence::kAsciiSet.size());
     }
     int colours = g_signals.colours;
     if (colours >= 0) {
@@ -208,6 +216,15 @@ std::string_view Environment(const char* name) {
     return value ? value : "";
 }
 
+// Glyphs follow the locale, as Unix programs do: UTF-8 when its character
+// set is UTF-8, 7-bit bytes otherwise.
+Charset LocaleCharset() {
+    std::setlocale(LC_CTYPE, "");
+    Charset charset = CharsetFor(nl_langinfo(CODESET));
+    g_signals.seven_bit = charset == Charset::kSevenBit ? 1 : 0;
+    return charset;
+}
+
 // What the terminal shows, moved up into its scrollback before the first
 // clear, so that nothing the user had is lost: from the last row, one line
 // feed per row of the terminal (with no scroll region, each scrolls the
@@ -272,10 +289,11 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     prctl(PR_SET_TIMERSLACK, 1UL);
     InstallHandlers();
     tcsetattr(fd, TCSADRAIN, &g_signals.raw);
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, mode));
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, mode, LocaleCharset()));
 }
 
-TerminalDevice::TerminalDevice(int fd, ColourMode mode) : fd_(fd), mode_(mode) {
+TerminalDevice::TerminalDevice(int fd, ColourMode mode, Charset charset)
+    : fd_(fd), mode_(mode), charset_(charset) {
     winsize size = SizeOf(fd_);
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
     std::string start(sequence::kShowCursor);  // the cursor is always shown
@@ -310,7 +328,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
-    std::string bytes = RenderOnto(picture_, request, mode_);
+    std::string bytes = RenderOnto(picture_, request, mode_, charset_);
     g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
     g_signals.colours = shown_.CurrentColours();
     bells_ = 0;

@@ -35,7 +35,7 @@ class TerminalDevice : public Device {
     void Release() override;
 
   private:
-    TerminalDevice(int fd, ColourMode mode);
+    TerminalDevice(int fd, ColourMode mode, Charset charset);
     void ReadAvailable();
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a signal; false when the time ran out.
@@ -49,6 +49,7 @@ class TerminalDevice : public Device {
 
     int fd_;
     ColourMode mode_;
+    Charset charset_;
     Picture picture_;
     Screen shown_;  // what was last shown
     static constexpr int kMostBellsAnUpdate = 3;

@@ -60,6 +60,7 @@ TEST_P(Viewing, PagesAndClosesInEveryColourMode) {
     dir.WriteDocument(NumberedLines(1000));
     PtySession::Options options = OptionsFor(dir);
     options.env = GetParam().env;
+    options.env.push_back("LC_ALL=C.UTF-8");
     PtySession session(options);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
@@ -406,6 +407,50 @@ TEST(EndToEnd, EveryKeyPressGivesOneTurn) {
         EXPECT_EQ(bells, session.Terminal().bells) << press.name;
         EXPECT_EQ(ScreenText(first), ScreenText(session.Terminal().Read())) << press.name;
     }
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+// On a terminal whose locale is not UTF-8, only 7-bit bytes go out: the
+// frame's lines through the line-drawing set, every glyph of a document
+// holding all 256 bytes as ASCII or a line-drawing character.
+TEST(EndToEnd, OutsideAUtf8LocaleOnlySevenBitBytesGoOut) {
+    TempDir dir;
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte) {
+        // The bytes that act (bell, backspace, line feed, line end, the
+        // document's end) are left out.
+        bool acts = std::string_view("\a\b\n\r\x1a").find(static_cast<char>(byte)) !=
+                    std::string_view::npos;
+        every_byte += acts ? '.' : static_cast<char>(byte);
+        if (byte % 64 == 63) {
+            every_byte += "\r\n";
+        }
+    }
+    dir.WriteDocument(every_byte + NumberedLines(40));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=linux", "LC_ALL=C"};
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0044]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0044]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    const std::string& output = session.Output();
+    EXPECT_EQ("", NonPortable(output, Wire::kSevenBit));
+    EXPECT_NE(std::string::npos, output.find("\x1b(0qqqqqqqqqq")) << "lines are line drawing";
+}
+
+TEST(EndToEnd, SevenBitViewerScreen) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=xterm", "LANG=C"};
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_EQ("",
+              CompareWithExpected(ScreenText(session.Terminal().Read()), "viewer_top_seven_bit"));
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
 }

@@ -21,7 +21,8 @@ class PtySession {
     struct Options {
         std::vector<std::string> argv;
         std::string directory = ".";
-        std::vector<std::string> env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin"};
+        std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8",
+                                        "PATH=/usr/bin:/bin"};
         int rows = 25;
         int columns = 80;
         std::string stdout_file;  // when set, standard output goes there

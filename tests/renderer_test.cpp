@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "console/cp437.hpp"
 #include "portable_output.hpp"
@@ -277,6 +278,51 @@ TEST(Renderer, EachBellRingsOnce) {
         terminal.Feed(rendered.bytes);
         EXPECT_EQ(bells, terminal.bells);
     }
+}
+
+// Every document byte, rendered for a terminal in an 8-bit character set:
+// only 7-bit bytes go out, the box lines through the line-drawing set, the
+// rest as the nearest ASCII; for a UTF-8 terminal, well-formed UTF-8 with
+// no C1 control. Either way the terminal shows every glyph.
+TEST(Renderer, EveryByteInBothCharsets) {
+    Frame frame;
+    for (int byte = 0; byte < 256; ++byte) {
+        frame.At(1 + byte % 64, 2 + byte / 64) =
+            Cell{static_cast<std::uint8_t>(byte), MakeColours(byte % 16, byte / 64)};
+    }
+    frame.cursor_row = 10;
+    for (auto [charset, wire, screen] :
+         {std::tuple{console::Charset::kSevenBit, testing_support::Wire::kSevenBit,
+                     "seven_bit_glyphs"},
+          std::tuple{console::Charset::kUtf8, testing_support::Wire::kUtf8, "all_glyphs"}}) {
+        VtermScreen terminal;
+        console::Rendered rendered =
+            Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16, charset);
+        EXPECT_EQ("", NonPortable(rendered.bytes, wire)) << screen;
+        terminal.Feed(rendered.bytes);
+        EXPECT_EQ("", testing_support::CompareWithExpected(ScreenText(terminal.Read()), screen));
+        // Each frame ends with ASCII in force: text after it is itself.
+        terminal.Feed("\x1b[12;1Hqx");
+        EXPECT_EQ("qx", terminal.RowText(12).substr(0, 2)) << screen;
+    }
+}
+
+// A glyph whose UTF-8 holds 0x9B (CSI to an 8-bit terminal) goes out as a
+// line-drawing character, and switching sets costs nothing when the next
+// glyph needs none.
+TEST(Renderer, SevenBitSwitchesSetsOnlyWhereNeeded) {
+    Frame frame;
+    const std::string row =
+        "a\xBE\xC4\xC4"
+        "b";  // a ╛ ─ ─ b
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        frame.At(static_cast<int>(i) + 1, 1) =
+            Cell{static_cast<std::uint8_t>(row[i]), MakeColours(7, 0)};
+    }
+    frame.cursor_column = 6;
+    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
+                                        ColourMode::kAnsi16, console::Charset::kSevenBit);
+    EXPECT_NE(std::string::npos, rendered.bytes.find("a\x1b(0jqq\x1b(Bb")) << rendered.bytes;
 }
 
 }  // namespace

@@ -7,6 +7,25 @@
 namespace testing_support {
 namespace {
 
+// The character a cell shows, as a user reads it: an empty cell is a
+// blank, and the line-drawing set's diamond and its less- and
+// greater-or-equal signs, for which libvterm picks look-alikes of its own,
+// are the code page 437 glyphs they stand for.
+char32_t Seen(std::uint32_t shown) {
+    switch (shown) {
+        case 0:
+            return U' ';
+        case 0x25C6:  // ◆
+            return U'\u2666';
+        case 0x2A7D:  // ⩽
+            return U'\u2264';
+        case 0x2A7E:  // ⩾
+            return U'\u2265';
+        default:
+            return static_cast<char32_t>(shown);
+    }
+}
+
 int OnBell(void* user) {
     ++static_cast<VtermScreen*>(user)->bells;
     return 1;
@@ -60,7 +79,7 @@ const VTermParserCallbacks kUnrecognised = {
 int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
     std::string text;
     for (int column = 0; column < columns; ++column) {
-        char32_t c = cells[column].chars[0] == 0 ? U' ' : cells[column].chars[0];
+        char32_t c = Seen(cells[column].chars[0]);
         std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
         text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
     }
@@ -142,7 +161,7 @@ console::Frame VtermScreen::Read() const {
         for (int column = 1; column <= console::kColumns && column <= columns_; ++column) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-            char32_t c = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+            char32_t c = Seen(cell.chars[0]);
             std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
             frame.At(column, row) =
                 console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursAt(column, row)};
@@ -160,7 +179,7 @@ std::string VtermScreen::RowText(int row) const {
     for (int column = 1; column <= columns_; ++column) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        char32_t c = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+        char32_t c = Seen(cell.chars[0]);
         std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
         text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
     }
