@@ -109,10 +109,11 @@ std::string BackgroundSgr(ColourMode mode, int colour) {
 // Builds the output and keeps the picture in step with it.
 class Painter {
   public:
-    Painter(Picture& picture, ColourMode mode, Charset charset)
+    Painter(Picture& picture, const TerminalTraits& traits)
         : picture_(picture),
-          mode_(mode),
-          charset_(charset),
+          mode_(traits.colour_mode),
+          charset_(traits.charset),
+          erases_in_colour_(traits.erases_in_colour),
           column_(picture.frame.cursor_column),
           row_(picture.frame.cursor_row) {}
 
@@ -187,14 +188,37 @@ class Painter {
         SetPen(colours);
         if (picture_.columns > kColumns) {
             for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
-                MoveTo(kColumns + 1, row);
-                out_ += seq::kEraseRowEnd;
+                EraseOutside(row);
             }
         }
-        if (picture_.rows > kRows) {
+        if (picture_.rows > kRows && erases_in_colour_) {
             MoveTo(1, kRows + 1);
             out_ += seq::kEraseBelow;
         }
+        for (int row = kRows + 1; row <= picture_.rows && !erases_in_colour_; ++row) {
+            MoveTo(1, row);
+            WriteBlanks(1, picture_.columns);
+        }
+    }
+
+    // Clears a row's cells right of column 80 in the pen's colours: erased
+    // where the terminal erases in the colours in force, else overwritten
+    // with blanks.
+    void EraseOutside(int row) {
+        MoveTo(kColumns + 1, row);
+        if (erases_in_colour_) {
+            out_ += seq::kEraseRowEnd;
+        } else {
+            WriteBlanks(kColumns + 1, picture_.columns - kColumns);
+        }
+    }
+
+    // Blanks from `column` on, written at the cursor, which stands there.
+    void WriteBlanks(int column, int count) {
+        out_.append(static_cast<std::size_t>(count), ' ');
+        int last = column + count - 1;
+        picture_.wrap_pending = last >= picture_.columns;
+        column_ = picture_.wrap_pending ? last : last + 1;
     }
 
     void Bell() { out_ += seq::kBell; }
@@ -236,9 +260,8 @@ class Painter {
         std::fill(row_start(first_new), row_start(last_new + 1), Picture::kUnknown);
         if (picture_.columns > kColumns && picture_.outside) {
             for (int row = first_new; row <= last_new; ++row) {
-                MoveTo(kColumns + 1, row);
                 SetPen(*picture_.outside);
-                out_ += seq::kEraseRowEnd;
+                EraseOutside(row);
             }
         }
     }
@@ -246,7 +269,7 @@ class Painter {
     // Whether erasing to the end of a row leaves only cells of the frame's
     // own in the colours: on a wider terminal it also erases beyond column 80.
     bool CanEraseTail(Colours colours) const {
-        return picture_.columns <= kColumns || picture_.outside == colours;
+        return erases_in_colour_ && (picture_.columns <= kColumns || picture_.outside == colours);
     }
 
     void EraseTail(int column, int row, Colours colours) {
@@ -388,6 +411,7 @@ class Painter {
     Picture& picture_;
     ColourMode mode_;
     Charset charset_;
+    bool erases_in_colour_;
     bool line_drawing_ = false;  // the line-drawing set is in force
     int column_;
     int row_;
@@ -396,8 +420,15 @@ class Painter {
 
 }  // namespace
 
-Charset CharsetFor(std::string_view codeset) {
-    return codeset == "UTF-8" ? Charset::kUtf8 : Charset::kSevenBit;
+TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
+                         std::string_view codeset) {
+    TerminalTraits traits(ColourModeFor(term, colorterm));
+    traits.charset = codeset == "UTF-8" ? Charset::kUtf8 : Charset::kSevenBit;
+    // GNU screen erases in the terminal's default colours unless told
+    // otherwise ("defbce on", which its -bce terminal types announce).
+    bool screen = term.starts_with("screen") && term.find("-bce") == std::string_view::npos;
+    traits.erases_in_colour = !screen;
+    return traits;
 }
 
 ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
@@ -586,18 +617,17 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
 
 }  // namespace
 
-Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode,
-                Charset charset) {
+Rendered Render(const Picture& before, const RenderRequest& request, const TerminalTraits& traits) {
     Rendered rendered{{}, before};
     RenderRequest copy = request;
-    rendered.bytes = RenderOnto(rendered.picture, copy, mode, charset);
+    rendered.bytes = RenderOnto(rendered.picture, copy, traits);
     return rendered;
 }
 
-std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode, Charset charset) {
+std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits) {
     Frame& wanted = request.frame;
     MakeBlanksSpaces(wanted);
-    Painter painter(picture, mode, charset);
+    Painter painter(picture, traits);
     if (request.clear_outside) {
         painter.ClearOutside(*request.clear_outside);
     }

@@ -23,8 +23,26 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colorterm);
 // ASCII and the VT100 line-drawing set.
 enum class Charset { kUtf8, kSevenBit };
 
-// The charset for the locale's character set (nl_langinfo(CODESET)).
-Charset CharsetFor(std::string_view codeset);
+// What the renderer needs to know of a terminal, found once at start.
+struct TerminalTraits {
+    ColourMode colour_mode = ColourMode::kXterm256;
+    Charset charset = Charset::kUtf8;
+    // Erasing fills cells with the colours in force (BCE); where it does
+    // not, blank row ends are written as blanks.
+    bool erases_in_colour = true;
+
+    TerminalTraits() = default;
+    // A terminal of that colour mode, by default UTF-8 and erasing in colour.
+    // cppcheck-suppress noExplicitConstructor
+    TerminalTraits(ColourMode mode, Charset glyphs = Charset::kUtf8,  // NOLINT
+                   bool erases = true)
+        : colour_mode(mode), charset(glyphs), erases_in_colour(erases) {}
+};
+
+// The traits of the terminal that TERM and COLORTERM name, in the locale's
+// character set (nl_langinfo(CODESET)).
+TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
+                         std::string_view codeset);
 
 struct Rgb {
     std::uint8_t red, green, blue;
@@ -90,12 +108,10 @@ struct Rendered {
 // then only cells that still differ are sent, colours only where they
 // change, blank row ends erased, the cheapest cursor moves, and the cursor
 // is left where the frame has it.
-Rendered Render(const Picture& before, const RenderRequest& request, ColourMode mode,
-                Charset charset = Charset::kUtf8);
+Rendered Render(const Picture& before, const RenderRequest& request, const TerminalTraits& traits);
 // The same, turning `picture` into the one after, without copying a picture
 // or a frame: this runs for every key. The request's frame is used up (its
 // blanks become spaces).
-std::string RenderOnto(Picture& picture, RenderRequest& request, ColourMode mode,
-                       Charset charset = Charset::kUtf8);
+std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits);
 
 }  // namespace console

@@ -216,13 +216,12 @@ std::string_view Environment(const char* name) {
     return value ? value : "";
 }
 
-// Glyphs follow the locale, as Unix programs do: UTF-8 when its character
-// set is UTF-8, 7-bit bytes otherwise.
-Charset LocaleCharset() {
+// The terminal's traits from TERM and COLORTERM; glyphs follow the locale,
+// as Unix programs do: UTF-8 when its character set is UTF-8, 7-bit bytes
+// otherwise.
+TerminalTraits TraitsOfThisTerminal(std::string_view term) {
     std::setlocale(LC_CTYPE, "");
-    Charset charset = CharsetFor(nl_langinfo(CODESET));
-    g_signals.seven_bit = charset == Charset::kSevenBit ? 1 : 0;
-    return charset;
+    return TraitsFor(term, Environment("COLORTERM"), nl_langinfo(CODESET));
 }
 
 // What the terminal shows, moved up into its scrollback before the first
@@ -277,9 +276,10 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     }
     g_signals.fd = fd;
     g_signals.raw = RawModes(g_signals.saved);
-    ColourMode mode = ColourModeFor(term, Environment("COLORTERM"));
+    TerminalTraits traits = TraitsOfThisTerminal(term);
+    g_signals.seven_bit = traits.charset == Charset::kSevenBit ? 1 : 0;
     for (std::size_t colours = 0; colours < g_signals.pen_sgr.size(); ++colours) {
-        std::string sgr = PenSgr(static_cast<Colours>(colours), mode);
+        std::string sgr = PenSgr(static_cast<Colours>(colours), traits.colour_mode);
         SignalState::Sgr& kept = g_signals.pen_sgr[colours];
         kept.size = std::min(sgr.size(), kept.bytes.size());
         std::copy_n(sgr.begin(), kept.size, kept.bytes.begin());
@@ -289,11 +289,10 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     prctl(PR_SET_TIMERSLACK, 1UL);
     InstallHandlers();
     tcsetattr(fd, TCSADRAIN, &g_signals.raw);
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, mode, LocaleCharset()));
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, traits));
 }
 
-TerminalDevice::TerminalDevice(int fd, ColourMode mode, Charset charset)
-    : fd_(fd), mode_(mode), charset_(charset) {
+TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits) : fd_(fd), traits_(traits) {
     winsize size = SizeOf(fd_);
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
     std::string start(sequence::kShowCursor);  // the cursor is always shown
@@ -328,7 +327,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
-    std::string bytes = RenderOnto(picture_, request, mode_, charset_);
+    std::string bytes = RenderOnto(picture_, request, traits_);
     g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
     g_signals.colours = shown_.CurrentColours();
     bells_ = 0;

@@ -35,7 +35,7 @@ class TerminalDevice : public Device {
     void Release() override;
 
   private:
-    TerminalDevice(int fd, ColourMode mode, Charset charset);
+    TerminalDevice(int fd, const TerminalTraits& traits);
     void ReadAvailable();
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a signal; false when the time ran out.
@@ -48,8 +48,7 @@ class TerminalDevice : public Device {
     void HandBack();
 
     int fd_;
-    ColourMode mode_;
-    Charset charset_;
+    TerminalTraits traits_;
     Picture picture_;
     Screen shown_;  // what was last shown
     static constexpr int kMostBellsAnUpdate = 3;

@@ -197,6 +197,36 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
     }
 }
 
+// On a terminal that erases in its default colours (GNU screen), blank row
+// ends and the part outside the 80 x 25 are written as blanks, never
+// erased, and the terminal still shows every frame exactly.
+TEST(Renderer, WithoutColourEraseNothingIsErased) {
+    std::mt19937 random(7);
+    const console::TerminalTraits no_erase{ColourMode::kXterm256, console::Charset::kUtf8, false};
+    for (auto [rows, columns] : {std::pair{25, 80}, {30, 100}}) {
+        VtermScreen terminal(rows, columns);
+        Picture picture = Picture::Unknown(rows, columns);
+        Frame frame = TextRows(1);
+        for (int step = 0; step < 20; ++step) {
+            RenderRequest request = Request(frame);
+            if (step == 0) {
+                request.clear_outside = MakeColours(7, 1);
+            }
+            console::Rendered rendered = Render(picture, request, no_erase);
+            EXPECT_EQ(std::string::npos, rendered.bytes.find("\x1b[K")) << step;
+            EXPECT_EQ(std::string::npos, rendered.bytes.find("\x1b[J")) << step;
+            terminal.Feed(rendered.bytes);
+            ASSERT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read())) << step;
+            picture = rendered.picture;
+            frame = step % 2 == 0 ? TextRows(step + 2) : ChangedFrame(frame, random);
+        }
+        for (auto [column, row] : {std::pair{columns, 1}, {1, rows}, {columns, rows}}) {
+            bool outside = column > 80 || row > 25;
+            EXPECT_EQ(outside ? 1 : 0, terminal.BackgroundAt(column, row)) << column << "," << row;
+        }
+    }
+}
+
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     Frame frame;
     console::Rendered first =
@@ -238,6 +268,26 @@ TEST(Renderer, PaletteInEachMode) {
     EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
     EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
     EXPECT_EQ(ColourMode::kAnsi16, console::ColourModeFor("linux", ""));
+}
+
+TEST(Renderer, TraitsFromTermAndLocale) {
+    struct Case {
+        const char* term;
+        const char* codeset;
+        console::Charset charset;
+        bool erases_in_colour;
+    };
+    for (const Case& c : {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true},
+                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kSevenBit, true},
+                          Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true},
+                          Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false},
+                          Case{"screen", "UTF-8", console::Charset::kUtf8, false},
+                          Case{"screen-256color-bce", "UTF-8", console::Charset::kUtf8, true},
+                          Case{"tmux-256color", "UTF-8", console::Charset::kUtf8, true}}) {
+        console::TerminalTraits traits = console::TraitsFor(c.term, "", c.codeset);
+        EXPECT_EQ(c.charset, traits.charset) << c.term << " " << c.codeset;
+        EXPECT_EQ(c.erases_in_colour, traits.erases_in_colour) << c.term;
+    }
 }
 
 TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
@@ -296,8 +346,8 @@ TEST(Renderer, EveryByteInBothCharsets) {
                      "seven_bit_glyphs"},
           std::tuple{console::Charset::kUtf8, testing_support::Wire::kUtf8, "all_glyphs"}}) {
         VtermScreen terminal;
-        console::Rendered rendered =
-            Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16, charset);
+        console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
+                                            console::TerminalTraits{ColourMode::kAnsi16, charset});
         EXPECT_EQ("", NonPortable(rendered.bytes, wire)) << screen;
         terminal.Feed(rendered.bytes);
         EXPECT_EQ("", testing_support::CompareWithExpected(ScreenText(terminal.Read()), screen));
@@ -320,8 +370,9 @@ TEST(Renderer, SevenBitSwitchesSetsOnlyWhereNeeded) {
             Cell{static_cast<std::uint8_t>(row[i]), MakeColours(7, 0)};
     }
     frame.cursor_column = 6;
-    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
-                                        ColourMode::kAnsi16, console::Charset::kSevenBit);
+    console::Rendered rendered =
+        Render(Picture::Unknown(25, 80), Request(frame),
+               console::TerminalTraits{ColourMode::kAnsi16, console::Charset::kSevenBit});
     EXPECT_NE(std::string::npos, rendered.bytes.find("a\x1b(0jqq\x1b(Bb")) << rendered.bytes;
 }
 

@@ -84,6 +84,20 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+std::vector<std::string> ExpectedForegrounds(const std::string& name) {
+    std::ifstream file(std::string(SCREENS_DIR) + "/" + name + ".txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> lines = Lines(text.str());
+    std::vector<std::string> rows;
+    // The glyph rows and a blank line come first.
+    for (std::size_t i = console::kRows + 1; i < lines.size() && rows.size() < console::kRows;
+         ++i) {
+        rows.push_back(lines[i].substr(0, console::kColumns));
+    }
+    return rows;
+}
+
 std::string CompareWithExpected(const std::string& actual, const std::string& name, bool as_shown) {
     std::string path = std::string(SCREENS_DIR) + "/" + name + ".txt";
     const char* update = std::getenv("UPDATE_SCREENS");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
@@ -22,6 +23,10 @@ inline std::string ScreenText(const console::Screen& screen) {
 // count as blanks, as a terminal shows them.
 std::string CompareWithExpected(const std::string& actual, const std::string& name,
                                 bool as_shown = false);
+
+// The foreground digits of an expected screen, one row of 80 per screen
+// row (hexadecimal, '?' for none).
+std::vector<std::string> ExpectedForegrounds(const std::string& name);
 
 // The glyph rows only, for messages and checks of text.
 std::string RowText(const console::Frame& frame, int row);

@@ -155,6 +155,13 @@ console::Colours VtermScreen::ColoursAt(int column, int row) const {
     return console::MakeColours(fg, bg);
 }
 
+int VtermScreen::BackgroundAt(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    int bg = PaletteOf(cell.bg, true);
+    return bg > 7 || cell.attrs.reverse ? -1 : bg;
+}
+
 console::Frame VtermScreen::Read() const {
     console::Frame frame;
     for (int row = 1; row <= console::kRows && row <= rows_; ++row) {

@@ -31,6 +31,8 @@ class VtermScreen {
     std::string RowText(int row) const;
     // The cell colours of any cell, also outside 80 x 25.
     console::Colours ColoursAt(int column, int row) const;
+    // The background's palette colour alone; -1 when it is none.
+    int BackgroundAt(int column, int row) const;
 
     int bells = 0;
     // Terminal properties set (title, modes, ...) other than the cursor

@@ -1,0 +1,158 @@
+// The real program inside tmux and inside GNU screen: each is a terminal
+// emulator of its own, independent of libvterm, that reads what docview
+// sends and draws its picture of it again on the outer terminal. The same
+// expected screens must come out of both.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+#include "portable_output.hpp"
+#include "screen_text.hpp"
+
+namespace {
+
+using namespace testing_support;
+
+struct Multiplexer {
+    const char* name;
+    const char* config;  // the multiplexer's settings
+    // The command that runs `command` in the multiplexer with the settings
+    // in `config_file`, in a server of its own called `label`.
+    std::vector<std::string> (*argv)(const std::string& config_file, const std::string& label,
+                                     const std::string& command);
+};
+
+void PrintTo(const Multiplexer& m, std::ostream* out) {
+    *out << m.name;
+}
+
+// No status line, so that the window is the whole 80 x 25; a short escape
+// time, so that a lone Escape reaches docview at once; a 256-colour
+// terminal inside.
+const char kTmuxConfig[] =
+    "set -g status off\n"
+    "set -g escape-time 20\n"
+    "set -g default-terminal tmux-256color\n";
+
+std::vector<std::string> TmuxArgv(const std::string& config_file, const std::string& label,
+                                  const std::string& command) {
+    return {TMUX_BINARY, "-L", label, "-f", config_file, "new-session", command};
+}
+
+const char kScreenConfig[] =
+    "startup_message off\n"
+    "hardstatus ignore\n"
+    "maptimeout 20\n"
+    "term screen-256color\n";
+
+std::vector<std::string> ScreenArgv(const std::string& config_file, const std::string& label,
+                                    const std::string& command) {
+    return {SCREEN_BINARY, "-c", config_file, "-S", label, "/bin/sh", "-c", command};
+}
+
+class InsideAMultiplexer : public ::testing::TestWithParam<Multiplexer> {
+  protected:
+    // Starts docview in the multiplexer; its exit status goes to a file.
+    std::unique_ptr<PtySession> Start(const TempDir& dir) {
+        std::string config_file = dir.PathOf("multiplexer.conf");
+        dir.WriteDocument(GetParam().config, "multiplexer.conf");
+        status_file_ = dir.PathOf("status");
+        std::string command =
+            "cd '" + dir.Path() + "' && '" + kBinary + "'; echo $? > '" + status_file_ + "'";
+        PtySession::Options options;
+        options.argv = GetParam().argv(config_file, "docview-" + std::to_string(getpid()), command);
+        options.directory = dir.Path();
+        options.env.push_back("HOME=" + dir.Path());
+        return std::make_unique<PtySession>(options);
+    }
+
+    std::string Status() const { return ReadFile(status_file_); }
+
+  private:
+    std::string status_file_;
+};
+
+// The screen as a user sees it, beside an expected one: a blank shows only
+// its background, so where the multiplexer has redrawn a blank with a
+// default foreground, the expected (invisible) foreground stands in.
+std::string SeenText(const VtermScreen& terminal, const std::string& screen) {
+    console::Frame frame = terminal.Read();
+    std::vector<std::string> foregrounds = ExpectedForegrounds(screen);
+    for (int row = 1; row <= console::kRows && row <= static_cast<int>(foregrounds.size()); ++row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            console::Cell& cell = frame.At(column, row);
+            char wanted = foregrounds[static_cast<std::size_t>(row - 1)]
+                                     [static_cast<std::size_t>(column - 1)];
+            int background = terminal.BackgroundAt(column, row);
+            if (cell.character == ' ' && cell.colours == 0x80 && background >= 0 &&
+                std::isxdigit(static_cast<unsigned char>(wanted))) {
+                cell.colours = console::MakeColours(std::stoi(std::string(1, wanted), nullptr, 16),
+                                                    background);
+            }
+        }
+    }
+    return ScreenText(frame);
+}
+
+// Compares what the multiplexer shows with an expected screen; empty when
+// they are the same.
+std::string Differences(const VtermScreen& terminal, const std::string& screen) {
+    return CompareWithExpected(SeenText(terminal, screen), screen, true);
+}
+
+// A screen the multiplexer shows at some moment of the run.
+bool Shows(PtySession& session, const std::string& screen) {
+    return session.WaitFor([&] { return Differences(session.Terminal(), screen).empty(); });
+}
+
+#define EXPECT_SEEN_SCREEN(session, name) EXPECT_EQ("", Differences((session)->Terminal(), (name)))
+
+TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    std::unique_ptr<PtySession> session = Start(dir);
+    ASSERT_TRUE(ViewerWaiting(*session, "[0021] oF [1000]"));
+    EXPECT_TRUE(Shows(*session, "viewer_top"));
+    EXPECT_SEEN_SCREEN(session, "viewer_top");
+    // One-line moves scroll a region: the multiplexer must follow them.
+    for (const std::string& key : {kDown, kDown, kDown, kUp, kUp, kUp}) {
+        session->Send(key);
+        session->Settle(40);
+    }
+    ASSERT_TRUE(ViewerWaiting(*session, "[0021] oF [1000]"));
+    EXPECT_TRUE(Shows(*session, "viewer_top"));
+    EXPECT_SEEN_SCREEN(session, "viewer_top");
+    session->Send(kPageDown);
+    ASSERT_TRUE(ViewerWaiting(*session, "[0041] oF [1000]"));
+    EXPECT_TRUE(Shows(*session, "viewer_between"));
+    EXPECT_SEEN_SCREEN(session, "viewer_between");
+    session->Send(kEnd);
+    ASSERT_TRUE(ViewerWaiting(*session, "[1000] oF [1000]"));
+    EXPECT_TRUE(Shows(*session, "viewer_end"));
+    EXPECT_SEEN_SCREEN(session, "viewer_end");
+    session->Send(kEscape);
+    // The banner's last screen stands for a second before the run ends.
+    EXPECT_TRUE(Shows(*session, "closing_banner"));
+    EXPECT_SEEN_SCREEN(session, "closing_banner");
+    EXPECT_NE(-1, session->WaitExit());
+    EXPECT_EQ("0\n", Status());
+}
+
+TEST_P(InsideAMultiplexer, RefusalScreen) {
+    TempDir dir;
+    std::unique_ptr<PtySession> session = Start(dir);
+    EXPECT_TRUE(Shows(*session, "refusal_missing"));
+    EXPECT_SEEN_SCREEN(session, "refusal_missing");
+    EXPECT_NE(-1, session->WaitExit());
+    EXPECT_EQ("2\n", Status());
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiplexers, InsideAMultiplexer,
+                         ::testing::Values(Multiplexer{"Tmux", kTmuxConfig, TmuxArgv},
+                                           Multiplexer{"Screen", kScreenConfig, ScreenArgv}),
+                         [](const auto& test) { return test.param.name; });
+
+}  // namespace
