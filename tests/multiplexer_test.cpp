@@ -53,26 +53,25 @@ std::vector<std::string> ScreenArgv(const std::string& config_file, const std::s
     return {SCREEN_BINARY, "-c", config_file, "-S", label, "/bin/sh", "-c", command};
 }
 
+// Starts docview in the multiplexer, after the shell command `before` and
+// followed by `after`; its exit status goes to the file `status`.
+std::unique_ptr<PtySession> StartInside(const Multiplexer& multiplexer, const TempDir& dir,
+                                        const std::string& before = "",
+                                        const std::string& after = "") {
+    std::string config_file = dir.PathOf("multiplexer.conf");
+    dir.WriteDocument(multiplexer.config, "multiplexer.conf");
+    std::string command =
+        "cd '" + dir.Path() + "' && " + before + "'" + kBinary + "'; echo $? > status; " + after;
+    PtySession::Options options;
+    options.argv = multiplexer.argv(config_file, "docview-" + std::to_string(getpid()), command);
+    options.directory = dir.Path();
+    options.env.push_back("HOME=" + dir.Path());
+    return std::make_unique<PtySession>(options);
+}
+
 class InsideAMultiplexer : public ::testing::TestWithParam<Multiplexer> {
   protected:
-    // Starts docview in the multiplexer; its exit status goes to a file.
-    std::unique_ptr<PtySession> Start(const TempDir& dir) {
-        std::string config_file = dir.PathOf("multiplexer.conf");
-        dir.WriteDocument(GetParam().config, "multiplexer.conf");
-        status_file_ = dir.PathOf("status");
-        std::string command =
-            "cd '" + dir.Path() + "' && '" + kBinary + "'; echo $? > '" + status_file_ + "'";
-        PtySession::Options options;
-        options.argv = GetParam().argv(config_file, "docview-" + std::to_string(getpid()), command);
-        options.directory = dir.Path();
-        options.env.push_back("HOME=" + dir.Path());
-        return std::make_unique<PtySession>(options);
-    }
-
-    std::string Status() const { return ReadFile(status_file_); }
-
-  private:
-    std::string status_file_;
+    std::unique_ptr<PtySession> Start(const TempDir& dir) { return StartInside(GetParam(), dir); }
 };
 
 // The screen as a user sees it, beside an expected one: a blank shows only
@@ -138,7 +137,7 @@ TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
     EXPECT_TRUE(Shows(*session, "closing_banner"));
     EXPECT_SEEN_SCREEN(session, "closing_banner");
     EXPECT_NE(-1, session->WaitExit());
-    EXPECT_EQ("0\n", Status());
+    EXPECT_EQ("0\n", ReadFile(dir.PathOf("status")));
 }
 
 TEST_P(InsideAMultiplexer, RefusalScreen) {
@@ -147,7 +146,27 @@ TEST_P(InsideAMultiplexer, RefusalScreen) {
     EXPECT_TRUE(Shows(*session, "refusal_missing"));
     EXPECT_SEEN_SCREEN(session, "refusal_missing");
     EXPECT_NE(-1, session->WaitExit());
-    EXPECT_EQ("2\n", Status());
+    EXPECT_EQ("2\n", ReadFile(dir.PathOf("status")));
+}
+
+// What the shell showed before the viewer is still in tmux's pane after it
+// ends, on the screen or in the history.
+TEST(InsideTmux, TheUsersLinesAreKept) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    std::string kept = dir.PathOf("kept.txt");
+    std::unique_ptr<PtySession> session =
+        StartInside(Multiplexer{"Tmux", kTmuxConfig, TmuxArgv}, dir, "seq 1 40; ",
+                    "tmux capture-pane -p -S - > '" + kept + "'");
+    ASSERT_TRUE(ViewerWaiting(*session, "[0021] oF [0050]"));
+    session->Send(kEscape);
+    EXPECT_NE(-1, session->WaitExit());
+    std::string pane = ReadFile(kept);
+    std::string lines;
+    for (int n = 1; n <= 40; ++n) {
+        lines += std::to_string(n) + "\n";
+    }
+    EXPECT_EQ(0u, pane.find(lines)) << pane;
 }
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, InsideAMultiplexer,
