@@ -62,7 +62,9 @@ int Console::Finish(int status) {
     }
     device_.Show(screen_, false);
     device_.Release();
-    return status;
+    // A break noted on the way out, before the display was handed back,
+    // still makes the status 255; after it, nothing is noted.
+    return device_.BreakNoted() ? 255 : status;
 }
 
 // The break note acts: queued keys go, "^C" and a line break appear at the

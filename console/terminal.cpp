@@ -19,168 +19,10 @@
 
 #include "console/console.hpp"
 #include "console/sequences.hpp"
+#include "console/signals.hpp"
 
 namespace console {
 namespace {
-
-// What the signal handlers need; set once when the terminal is taken over.
-struct SignalState {
-    int fd = -1;
-    termios saved{};
-    termios raw{};
-    std::array<int, 2> wake{-1, -1};
-    volatile sig_atomic_t break_noted = 0;
-    volatile sig_atomic_t repaint = 0;
-    volatile sig_atomic_t region_set = 0;  // the renderer left a scroll region set
-    // The console's current colours, to be left in force when a signal ends
-    // the run; -1 when there are none to set (nothing drawn yet, or they
-    // have been set already).
-    volatile sig_atomic_t colours = -1;
-    // Glyphs go out as 7-bit bytes; a frame cut short may have left the
-    // line-drawing set in force.
-    volatile sig_atomic_t seven_bit = 0;
-    // The SGR of every colour pair, made at start, so that a handler only
-    // copies bytes.
-    struct Sgr {
-        std::array<char, 48> bytes;
-        std::size_t size;
-    };
-    std::array<Sgr, 128> pen_sgr{};
-};
-SignalState g_signals;
-
-// Writes all of the bytes to the terminal, waiting for room when its
-// buffer is full (the descriptor does not block); stops when the terminal
-// is gone. Safe in a signal handler.
-void WriteAll(int fd, const char* bytes, std::size_t size) {
-    std::size_t sent = 0;
-    while (sent < size) {
-        ssize_t n = write(fd, bytes + sent, size - sent);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd room{fd, POLLOUT, 0};
-            poll(&room, 1, -1);
-        } else if (n == 0 || errno != EINTR) {
-            return;  // the terminal is gone; output has nowhere to go
-        }
-    }
-}
-
-void Wake() {
-    char byte = 0;
-    [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
-}
-
-// Hands the terminal back: no scroll region, the console's current colours
-// in force (so that a report and then the shell's prompt appear in them, as
-// on the PC), and the modes it had. Safe in a signal handler.
-void RestoreModes() {
-    if (g_signals.region_set) {
-        WriteAll(g_signals.fd, sequence::kResetRegion.data(), sequence::kResetRegion.size());
-        g_signals.region_set = 0;
-    }
-    if (g_signals.seven_bit) {
-        WriteAll(g_signals.fd, sequence::kAsciiSet.data(), sequence::kAsciiSet.size());
-    }
-    int colours = g_signals.colours;
-    if (colours >= 0) {
-        const SignalState::Sgr& sgr = g_signals.pen_sgr[static_cast<std::size_t>(colours)];
-        WriteAll(g_signals.fd, sgr.bytes.data(), sgr.size);
-        g_signals.colours = -1;
-    }
-    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.saved);
-}
-
-void OnInterruptKey(int) {
-    int saved_errno = errno;
-    g_signals.break_noted = 1;
-    Wake();
-    errno = saved_errno;
-}
-
-void OnRepaintSignal(int) {
-    int saved_errno = errno;
-    g_signals.repaint = 1;
-    Wake();
-    errno = saved_errno;
-}
-
-// The operating system asks the run to end: modes back, status 255.
-void OnTerminate(int) {
-    RestoreModes();
-    _exit(255);
-}
-
-// A crash: modes back, then die of the same signal.
-void OnCrash(int sig) {
-    RestoreModes();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void OnStop(int);
-
-void Install(int sig, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
-}
-
-// Ctrl-Z: hand the terminal back while stopped, take it again on resume.
-void OnStop(int) {
-    int saved_errno = errno;
-    RestoreModes();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);  // stops here until continued
-    // cppcheck-suppress unreachableCode
-    Install(SIGTSTP, OnStop);
-    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.raw);
-    g_signals.repaint = 1;
-    Wake();
-    errno = saved_errno;
-}
-
-void OnContinue(int sig) {
-    int saved_errno = errno;
-    tcsetattr(g_signals.fd, TCSADRAIN, &g_signals.raw);
-    OnRepaintSignal(sig);
-    errno = saved_errno;
-}
-
-constexpr std::array<int, 3> kTerminateSignals = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-
-void InstallHandlers() {
-    Install(SIGINT, OnInterruptKey);
-    Install(SIGWINCH, OnRepaintSignal);
-    Install(SIGCONT, OnContinue);
-    Install(SIGTSTP, OnStop);
-    for (int sig : kTerminateSignals) {
-        Install(sig, OnTerminate);
-    }
-    for (int sig : kCrashSignals) {
-        Install(sig, OnCrash);
-    }
-}
-
-void RemoveHandlers() {
-    for (int sig : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
-        signal(sig, SIG_DFL);
-    }
-    for (int sig : kTerminateSignals) {
-        signal(sig, SIG_DFL);
-    }
-    for (int sig : kCrashSignals) {
-        signal(sig, SIG_DFL);
-    }
-}
 
 // No echo, no line editing, no output processing, bytes as they come; the
 // interrupt, suspend and quit keys still raise their signals.
@@ -247,9 +89,31 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
     }
 }
 
+// Descriptors 0, 1 and 2 are opened on /dev/null where they are closed, so
+// that the terminal never lands on one of them: a report meant for a closed
+// standard output must go nowhere, not onto the screen.
+void KeepStandardDescriptorsOpen() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", O_RDWR);  // takes the lowest free descriptor: this one
+        }
+    }
+}
+
+// The request for the size the terminal had, when it is smaller than
+// 80 x 25 and was asked to grow.
+std::string SizeRequestFor(winsize size) {
+    if (size.ws_row >= kRows && size.ws_col >= kColumns) {
+        return {};
+    }
+    return std::string(sequence::kCsi) + "8;" + std::to_string(size.ws_row) + ";" +
+           std::to_string(size.ws_col) + sequence::kWindowOperation;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
+    KeepStandardDescriptorsOpen();
     std::string_view term = Environment("TERM");
     if (std::find(kLineOnlyTerminals.begin(), kLineOnlyTerminals.end(), term) !=
         kLineOnlyTerminals.end()) {
@@ -264,36 +128,36 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
             std::string("no terminal to show the document on: /dev/tty: ") + std::strerror(errno);
         return nullptr;
     }
-    if (tcgetattr(fd, &g_signals.saved) != 0) {
+    termios found{};
+    if (tcgetattr(fd, &found) != 0) {
         error = std::string("/dev/tty is not a usable terminal: ") + std::strerror(errno);
         close(fd);
         return nullptr;
     }
-    if (pipe2(g_signals.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    TerminalTraits traits = TraitsOfThisTerminal(term);
+    winsize size = SizeOf(fd);
+    static std::string size_back;  // read by the signal handlers to the end
+    size_back = SizeRequestFor(size);
+    termios raw = RawModes(found);
+    if (!InstallSignalHandlers(TakeOver{fd, found, raw, traits, size_back})) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         close(fd);
         return nullptr;
     }
-    g_signals.fd = fd;
-    g_signals.raw = RawModes(g_signals.saved);
-    TerminalTraits traits = TraitsOfThisTerminal(term);
-    g_signals.seven_bit = traits.charset == Charset::kSevenBit ? 1 : 0;
-    for (std::size_t colours = 0; colours < g_signals.pen_sgr.size(); ++colours) {
-        std::string sgr = PenSgr(static_cast<Colours>(colours), traits.colour_mode);
-        SignalState::Sgr& kept = g_signals.pen_sgr[colours];
-        kept.size = std::min(sgr.size(), kept.bytes.size());
-        std::copy_n(sgr.begin(), kept.size, kept.bytes.begin());
-    }
     // The closing banner is some 160 short pauses; the usual timer slack
     // (50 µs a wake-up) would add up to a visible delay.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    InstallHandlers();
-    tcsetattr(fd, TCSADRAIN, &g_signals.raw);
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, traits));
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        error = std::string("/dev/tty is not a usable terminal: ") + std::strerror(errno);
+        HandBackTerminal();
+        close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, traits, size));
 }
 
-TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits) : fd_(fd), traits_(traits) {
-    winsize size = SizeOf(fd_);
+TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize size)
+    : fd_(fd), traits_(traits) {
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
     std::string start(sequence::kShowCursor);  // the cursor is always shown
     if (size.ws_row < kRows || size.ws_col < kColumns) {
@@ -310,7 +174,7 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
     bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && bells_ == 0 &&
-                     !clear_outside_ && !g_signals.repaint && !redraw_;
+                     !clear_outside_ && !RepaintNoted() && !redraw_;
     if (unchanged) {
         return;
     }
@@ -328,8 +192,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
     std::string bytes = RenderOnto(picture_, request, traits_);
-    g_signals.region_set = picture_.region_top != 0 ? 1 : 0;
-    g_signals.colours = shown_.CurrentColours();
+    NoteShown(picture_.region_top != 0, shown_.CurrentColours());
     bells_ = 0;
     clear_outside_.reset();
     Send(bytes);
@@ -338,8 +201,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
 // A resize, or a return from being stopped: the terminal's picture is no
 // longer known, and the whole screen is drawn again.
 void TerminalDevice::TakeSignalNotes() {
-    if (g_signals.repaint) {
-        g_signals.repaint = 0;
+    if (TakeRepaintNote()) {
         if (picture_.region_top != 0) {
             Send(std::string(sequence::kResetRegion));
         }
@@ -355,7 +217,7 @@ void TerminalDevice::ForgetPicture() {
         clear_outside_ = picture_.outside;
     }
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
-    g_signals.region_set = 0;
+    NoteShown(false, shown_.CurrentColours());
 }
 
 // Ctrl-L asks for the screen to be drawn again, after output written behind
@@ -371,7 +233,7 @@ void TerminalDevice::Redraw() {
 }
 
 void TerminalDevice::Send(const std::string& bytes) const {
-    WriteAll(fd_, bytes.data(), bytes.size());
+    SendToTerminal(bytes);
 }
 
 // Without `wait`, one read takes what has been typed. With it, the program
@@ -382,6 +244,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         DecodeTyped(keyboard, false);
         return;
     }
+    RetakeRawIfChanged();
     while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.
@@ -422,16 +285,14 @@ void TerminalDevice::ReadAvailable() {
 }
 
 bool TerminalDevice::WaitForInput(int timeout_ms) {
-    std::array<pollfd, 2> fds = {{{fd_, POLLIN, 0}, {g_signals.wake[0], POLLIN, 0}}};
+    std::array<pollfd, 2> fds = {{{fd_, POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}}};
     int ready = poll(fds.data(), fds.size(), timeout_ms);
     if (ready <= 0) {
         return ready < 0;  // interrupted counts as woken, not as timed out
     }
     if (fds[1].revents & POLLIN) {
-        std::array<char, 64> drain;
-        while (read(g_signals.wake[0], drain.data(), drain.size()) > 0) {
-        }
-        if (g_signals.repaint) {
+        DrainWakes();
+        if (RepaintNoted()) {
             TakeSignalNotes();
             Paint(true);
         }
@@ -440,11 +301,11 @@ bool TerminalDevice::WaitForInput(int timeout_ms) {
 }
 
 bool TerminalDevice::BreakNoted() const {
-    return g_signals.break_noted != 0;
+    return console::BreakNoted();
 }
 
 void TerminalDevice::ClearBreakNote() {
-    g_signals.break_noted = 0;
+    console::ClearBreakNote();
 }
 
 void TerminalDevice::DiscardTypedKeys() {
@@ -471,8 +332,7 @@ void TerminalDevice::HandBack() {
         return;
     }
     released_ = true;
-    RemoveHandlers();
-    RestoreModes();
+    HandBackTerminal();
 }
 
 }  // namespace console

@@ -3,6 +3,8 @@
 // terminal sends, and the screen shown through the renderer.
 #pragma once
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -35,7 +37,7 @@ class TerminalDevice : public Device {
     void Release() override;
 
   private:
-    TerminalDevice(int fd, const TerminalTraits& traits);
+    TerminalDevice(int fd, const TerminalTraits& traits, winsize size);
     void ReadAvailable();
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a signal; false when the time ran out.

@@ -62,8 +62,8 @@ bool CsiOk(std::string_view parameters, char final) {
     if (parameters == "?25" && final == 'h') {
         return true;  // DECTCEM: show the cursor
     }
-    if (parameters == "8;25;80" && final == 't') {
-        return true;  // the size request, ignored where unsupported
+    if (parameters.starts_with("8;") && final == 't') {
+        return true;  // a size request, ignored where unsupported
     }
     bool ok = true;
     std::vector<int> numbers = Parameters(parameters, ok);

@@ -1,0 +1,408 @@
+#include "console/signals.hpp"
+
+#include <poll.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <string>
+
+#include "console/sequences.hpp"
+
+namespace console {
+namespace {
+
+// A few bytes a handler can copy out: no allocation, no destructor.
+struct Bytes {
+    std::array<char, 48> data{};
+    std::size_t size = 0;
+
+    void Set(std::string_view bytes) {
+        size = std::min(bytes.size(), data.size());
+        std::copy_n(bytes.begin(), size, data.begin());
+    }
+};
+
+// What the handlers share with the main loop: set once at start, and the
+// notes each side leaves for the other.
+struct SignalState {
+    int fd = -1;
+    termios hand_back{};  // the modes to hand back
+    termios raw{};
+    std::array<int, 2> wake{-1, -1};
+    std::array<Bytes, 128> pen_sgr{};  // the SGR of every colour pair
+    Bytes size_back;
+    volatile sig_atomic_t seven_bit = 0;  // the line-drawing set may be in force
+    // Left by the main loop after each paint.
+    volatile sig_atomic_t region_set = 0;
+    volatile sig_atomic_t colours = -1;  // the console's current colours; -1 none
+    volatile sig_atomic_t writing = 0;   // the main loop is writing to the terminal
+    volatile sig_atomic_t handed_back = 0;
+    // Left by the handlers.
+    volatile sig_atomic_t break_noted = 0;
+    volatile sig_atomic_t repaint = 0;
+    volatile sig_atomic_t ending = 0;    // SIGTERM, SIGHUP or SIGQUIT came during a write
+    volatile sig_atomic_t stopping = 0;  // Ctrl-Z came during a write
+};
+SignalState g_signals;
+
+// How long the main loop waits for the terminal to take the rest of the
+// glyph or sequence it was writing when the run is to end, and then the
+// hand-back's own bytes. A terminal that has stopped reading gets no more.
+constexpr int kFinishUnitMs = 20;
+constexpr int kHandBackMs = 50;
+
+constexpr std::array<int, 3> kTerminateSignals = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+constexpr std::array<int, 4> kNoteSignals = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+
+// Writes what the terminal takes within `timeout_ms` (0: only what it takes
+// at once); the count written. Safe in a signal handler.
+std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    std::size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = write(g_signals.fd, bytes + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0 || errno != EAGAIN) {
+            break;  // the terminal is gone
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
+        if (waited >= timeout_ms) {
+            break;
+        }
+        pollfd room{g_signals.fd, POLLOUT, 0};
+        poll(&room, 1, static_cast<int>(timeout_ms - waited));
+    }
+    return sent;
+}
+
+void Append(std::array<char, 256>& out, std::size_t& size, std::string_view bytes) {
+    std::size_t n = std::min(bytes.size(), out.size() - size);
+    std::copy_n(bytes.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(size));
+    size += n;
+}
+
+// Undoes what the program changed on the terminal: the scroll region, the
+// line-drawing set, the size it asked for; leaves the console's current
+// colours in force, so that a report and then the shell's prompt appear in
+// them, as on the PC; and sets the modes back. Safe in a signal handler.
+void HandBackNow(int timeout_ms) {
+    std::array<char, 256> bytes{};
+    std::size_t size = 0;
+    if (g_signals.region_set) {
+        Append(bytes, size, sequence::kResetRegion);
+    }
+    if (g_signals.seven_bit) {
+        Append(bytes, size, sequence::kAsciiSet);
+    }
+    int colours = g_signals.colours;
+    if (colours >= 0) {
+        const Bytes& sgr = g_signals.pen_sgr[static_cast<std::size_t>(colours)];
+        Append(bytes, size, std::string_view(sgr.data.data(), sgr.size));
+    }
+    Append(bytes, size, std::string_view(g_signals.size_back.data.data(), g_signals.size_back.size));
+    WriteWithin(bytes.data(), size, timeout_ms);
+    g_signals.region_set = 0;
+    g_signals.colours = -1;
+    tcsetattr(g_signals.fd, TCSANOW, &g_signals.hand_back);
+}
+
+void Wake() {
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = write(g_signals.wake[1], &byte, 1);
+}
+
+void Install(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // No handler runs inside another: none of them nests its writes.
+    sigemptyset(&action.sa_mask);
+    for (int other : kTerminateSignals) {
+        sigaddset(&action.sa_mask, other);
+    }
+    for (int other : kNoteSignals) {
+        sigaddset(&action.sa_mask, other);
+    }
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+}
+
+void OnStop(int);
+
+// Ctrl-Z: the terminal handed back while stopped, taken again on resume,
+// and the screen drawn again. Safe in a signal handler.
+void Suspend(int timeout_ms) {
+    HandBackNow(timeout_ms);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stops here until continued
+    // cppcheck-suppress unreachableCode
+    Install(SIGTSTP, OnStop);
+    tcsetattr(g_signals.fd, TCSANOW, &g_signals.raw);
+    g_signals.repaint = 1;
+    Wake();
+}
+
+// The interrupt key: noted, and acted on by the console at its next key
+// read or write.
+void OnInterruptKey(int) {
+    int saved_errno = errno;
+    if (!g_signals.handed_back) {
+        g_signals.break_noted = 1;
+        Wake();
+    }
+    errno = saved_errno;
+}
+
+// A resize: the screen is drawn again.
+void OnResize(int) {
+    int saved_errno = errno;
+    g_signals.repaint = 1;
+    Wake();
+    errno = saved_errno;
+}
+
+// Continued after a stop that was not ours (SIGSTOP): raw again, drawn again.
+void OnContinue(int) {
+    int saved_errno = errno;
+    if (!g_signals.handed_back) {
+        tcsetattr(g_signals.fd, TCSANOW, &g_signals.raw);
+        g_signals.repaint = 1;
+        Wake();
+    }
+    errno = saved_errno;
+}
+
+// The operating system asks the run to end: status 255, nothing of the
+// program's own written.
+void OnTerminate(int) {
+    int saved_errno = errno;
+    if (g_signals.handed_back) {
+        errno = saved_errno;
+        return;
+    }
+    if (g_signals.writing) {
+        g_signals.ending = 1;
+        Wake();
+        errno = saved_errno;
+        return;
+    }
+    HandBackNow(0);
+    _exit(255);
+}
+
+void OnStop(int) {
+    int saved_errno = errno;
+    if (g_signals.writing) {
+        g_signals.stopping = 1;
+        Wake();
+    } else if (!g_signals.handed_back) {
+        Suspend(0);
+    }
+    errno = saved_errno;
+}
+
+// A crash: the terminal handed back, then death by the same signal.
+void OnCrash(int sig) {
+    if (!g_signals.handed_back) {
+        HandBackNow(0);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// The end of the run that a terminating signal asked for, from the main
+// loop: the hand-back marked as a write, so that a second signal only notes.
+[[noreturn]] void EndRunForSignal() {
+    g_signals.writing = 1;
+    HandBackNow(kHandBackMs);
+    _exit(255);
+}
+
+// Waits until the terminal has room or a handler leaves a note.
+void WaitForRoom() {
+    std::array<pollfd, 2> fds = {{{g_signals.fd, POLLOUT, 0}, {g_signals.wake[0], POLLIN, 0}}};
+    poll(fds.data(), fds.size(), -1);
+    if (fds[1].revents & POLLIN) {
+        DrainWakes();
+    }
+}
+
+std::size_t UnitLength(std::string_view bytes, std::size_t at) {
+    auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == 0x1b && at + 1 < bytes.size()) {
+        char next = bytes[at + 1];
+        if (next == '[') {
+            std::size_t end = at + 2;
+            while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
+                ++end;
+            }
+            return end + 1 - at;
+        }
+        return next == '(' ? 3 : 2;
+    }
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return lead >= 0xC0 ? 2 : 1;
+}
+
+}  // namespace
+
+bool InstallSignalHandlers(const TakeOver& take_over) {
+    if (pipe2(g_signals.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    g_signals.fd = take_over.fd;
+    g_signals.hand_back = ModesToHandBack(take_over.found);
+    g_signals.raw = take_over.raw;
+    g_signals.seven_bit = take_over.traits.charset == Charset::kSevenBit ? 1 : 0;
+    for (std::size_t colours = 0; colours < g_signals.pen_sgr.size(); ++colours) {
+        g_signals.pen_sgr[colours].Set(
+            PenSgr(static_cast<Colours>(colours), take_over.traits.colour_mode));
+    }
+    g_signals.size_back.Set(take_over.size_back);
+    Install(SIGINT, OnInterruptKey);
+    Install(SIGWINCH, OnResize);
+    Install(SIGCONT, OnContinue);
+    Install(SIGTSTP, OnStop);
+    for (int sig : kTerminateSignals) {
+        Install(sig, OnTerminate);
+    }
+    for (int sig : kCrashSignals) {
+        Install(sig, OnCrash);
+    }
+    return true;
+}
+
+termios ModesToHandBack(termios found) {
+    if ((found.c_lflag & (ICANON | ECHO)) != 0) {
+        return found;
+    }
+    // What `stty sane` sets, but for the control characters and speeds.
+    found.c_iflag |= BRKINT | ICRNL | IXON | IMAXBEL;
+    found.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | INLCR | IGNCR | IXOFF | IXANY | ISTRIP);
+    found.c_oflag |= OPOST | ONLCR;
+    found.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR | ONLRET | OFILL);
+    found.c_cflag |= CREAD;
+    found.c_lflag |= ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    found.c_lflag &= ~static_cast<tcflag_t>(ECHONL | NOFLSH | TOSTOP | ECHOPRT);
+    return found;
+}
+
+int WakeDescriptor() {
+    return g_signals.wake[0];
+}
+
+void DrainWakes() {
+    std::array<char, 64> drain{};
+    while (read(g_signals.wake[0], drain.data(), drain.size()) > 0) {
+    }
+}
+
+bool BreakNoted() {
+    return g_signals.break_noted != 0;
+}
+
+void ClearBreakNote() {
+    g_signals.break_noted = 0;
+}
+
+bool TakeRepaintNote() {
+    bool noted = g_signals.repaint != 0;
+    g_signals.repaint = 0;
+    return noted;
+}
+
+bool RepaintNoted() {
+    return g_signals.repaint != 0;
+}
+
+void NoteShown(bool region_set, Colours current_colours) {
+    g_signals.region_set = region_set ? 1 : 0;
+    g_signals.colours = current_colours;
+}
+
+void SendToTerminal(std::string_view bytes) {
+    g_signals.writing = 1;
+    std::size_t sent = 0;
+    while (sent < bytes.size() && !g_signals.ending && !g_signals.stopping) {
+        ssize_t n = write(g_signals.fd, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            WaitForRoom();
+        } else if (n == 0 || errno != EINTR) {
+            break;  // the terminal is gone; output has nowhere to go
+        }
+    }
+    if (g_signals.ending || g_signals.stopping) {
+        std::size_t end = UnitEnd(bytes, sent);
+        WriteWithin(bytes.data() + sent, end - sent, kFinishUnitMs);
+    }
+    if (g_signals.ending) {
+        EndRunForSignal();
+    }
+    g_signals.writing = 0;
+    if (g_signals.stopping) {
+        g_signals.stopping = 0;
+        Suspend(kHandBackMs);
+    }
+    if (g_signals.break_noted || g_signals.repaint) {
+        Wake();  // the key wait looks at the notes when woken
+    }
+}
+
+void RetakeRawIfChanged() {
+    termios now{};
+    if (tcgetattr(g_signals.fd, &now) != 0) {
+        return;
+    }
+    const termios& raw = g_signals.raw;
+    bool same = now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
+                now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] &&
+                now.c_cc[VTIME] == raw.c_cc[VTIME];
+    if (!same) {
+        tcsetattr(g_signals.fd, TCSANOW, &raw);
+    }
+}
+
+void HandBackTerminal() {
+    g_signals.writing = 1;
+    HandBackNow(kHandBackMs);
+    if (g_signals.ending) {
+        _exit(255);
+    }
+    g_signals.handed_back = 1;
+    g_signals.writing = 0;
+}
+
+std::size_t UnitEnd(std::string_view bytes, std::size_t from) {
+    std::size_t at = 0;
+    while (at < from) {
+        at += UnitLength(bytes, at);
+    }
+    return std::min(at, bytes.size());
+}
+
+}  // namespace console

@@ -1,0 +1,86 @@
+// The signals a terminal program meets, and the hand-back of the terminal
+// however the run ends. The terminal device writes through here, so that
+// no handler's bytes ever land inside a frame.
+//
+// How each handler works (each uses only async-signal-safe calls and none
+// waits on the terminal):
+// - SIGINT (the interrupt key), SIGWINCH (a resize) and SIGCONT only leave
+//   a note and wake the key wait through the self-pipe; the main loop acts.
+// - SIGTERM, SIGHUP and SIGQUIT end the run with status 255, and SIGTSTP
+//   (Ctrl-Z) stops it. While the main loop is writing to the terminal the
+//   handler only notes it, and the write loop ends the run (or stops it)
+//   at the end of the glyph or sequence it is in. Otherwise the handler
+//   does it at once.
+// - A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) hands back and dies of the
+//   same signal.
+// Handing back writes only what the terminal takes without waiting (or
+// within a short deadline from the main loop) and sets the modes with
+// TCSANOW, so a terminal that has stopped reading cannot hold the run.
+// Once the terminal has been handed back, the signals change nothing: the
+// run ends with its own status.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+#include "console/renderer.hpp"
+#include "console/screen.hpp"
+
+namespace console {
+
+// Everything the handlers need, set once the terminal is opened and before
+// it is made raw.
+struct TakeOver {
+    int fd;
+    termios found;  // the modes found at start
+    termios raw;
+    TerminalTraits traits;
+    // Sent at the end when the terminal was asked to change its size: the
+    // request for the size it had; empty otherwise.
+    std::string_view size_back;
+};
+
+// Installs the handlers; the wake pipe must be open. False when the pipe
+// cannot be made.
+bool InstallSignalHandlers(const TakeOver& take_over);
+
+// The modes to hand back for the modes found: those modes, unless they are
+// already raw (another program's, such as a second viewer on the same
+// terminal), in which case sane cooked modes with the found control
+// characters and speeds.
+termios ModesToHandBack(termios found);
+
+// The descriptor the key wait polls beside the terminal: readable when a
+// handler has left a note. Drained by DrainWakes.
+int WakeDescriptor();
+void DrainWakes();
+
+bool BreakNoted();
+void ClearBreakNote();
+// True once after a resize or a return from being stopped.
+bool TakeRepaintNote();
+bool RepaintNoted();
+
+// What a signal's hand-back must undo, after every paint.
+void NoteShown(bool region_set, Colours current_colours);
+
+// Writes the bytes, waiting for room while the terminal's buffer is full;
+// a note of SIGTERM, SIGHUP or SIGQUIT meanwhile ends the run, and one of
+// Ctrl-Z stops it, each at the end of the glyph or sequence being written.
+// Stops quietly when the terminal is gone.
+void SendToTerminal(std::string_view bytes);
+
+// Takes raw mode again when something else changed the modes (another
+// program on the same terminal).
+void RetakeRawIfChanged();
+
+// The normal end: the terminal handed back, after which signals change
+// nothing. A terminating signal during it ends the run with 255.
+void HandBackTerminal();
+
+// Where a frame cut short after `from` bytes may stop: the end of the
+// glyph or control sequence that byte belongs to.
+std::size_t UnitEnd(std::string_view bytes, std::size_t from);
+
+}  // namespace console
