@@ -1,7 +1,7 @@
 #include "console/signals.hpp"
 
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,7 +80,8 @@ std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
         }
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        long waited = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
+        long waited =
+            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
         if (waited >= timeout_ms) {
             break;
         }
@@ -114,7 +115,8 @@ void HandBackNow(int timeout_ms) {
         const Bytes& sgr = g_signals.pen_sgr[static_cast<std::size_t>(colours)];
         Append(bytes, size, std::string_view(sgr.data.data(), sgr.size));
     }
-    Append(bytes, size, std::string_view(g_signals.size_back.data.data(), g_signals.size_back.size));
+    Append(bytes, size,
+           std::string_view(g_signals.size_back.data.data(), g_signals.size_back.size));
     WriteWithin(bytes.data(), size, timeout_ms);
     g_signals.region_set = 0;
     g_signals.colours = -1;
@@ -245,26 +247,14 @@ void WaitForRoom() {
     }
 }
 
-std::size_t UnitLength(std::string_view bytes, std::size_t at) {
-    auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead == 0x1b && at + 1 < bytes.size()) {
-        char next = bytes[at + 1];
-        if (next == '[') {
-            std::size_t end = at + 2;
-            while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
-                ++end;
-            }
-            return end + 1 - at;
-        }
-        return next == '(' ? 3 : 2;
+// Where a frame cut short after `from` bytes may stop: the end of the
+// glyph or control sequence that the byte before belongs to.
+std::size_t UnitEnd(std::string_view bytes, std::size_t from) {
+    std::size_t at = 0;
+    while (at < from) {
+        at += UnitLength(bytes, at);
     }
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    return lead >= 0xC0 ? 2 : 1;
+    return std::min(at, bytes.size());
 }
 
 }  // namespace
@@ -397,12 +387,29 @@ void HandBackTerminal() {
     g_signals.writing = 0;
 }
 
-std::size_t UnitEnd(std::string_view bytes, std::size_t from) {
-    std::size_t at = 0;
-    while (at < from) {
-        at += UnitLength(bytes, at);
+std::size_t UnitLength(std::string_view bytes, std::size_t at) {
+    auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == 0x1b) {
+        if (at + 1 >= bytes.size()) {
+            return 2;  // cut short: at least one more byte
+        }
+        char next = bytes[at + 1];
+        if (next == '[') {
+            std::size_t end = at + 2;
+            while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
+                ++end;
+            }
+            return end + 1 - at;
+        }
+        return next == '(' ? 3 : 2;
     }
-    return std::min(at, bytes.size());
+    if (lead >= 0xF0) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return 3;
+    }
+    return lead >= 0xC0 ? 2 : 1;
 }
 
 }  // namespace console

@@ -79,8 +79,9 @@ void RetakeRawIfChanged();
 // nothing. A terminating signal during it ends the run with 255.
 void HandBackTerminal();
 
-// Where a frame cut short after `from` bytes may stop: the end of the
-// glyph or control sequence that byte belongs to.
-std::size_t UnitEnd(std::string_view bytes, std::size_t from);
+// The length of the glyph or control sequence that starts at `at`: the
+// units a frame may be cut between. It may reach past the end of `bytes`
+// when they end in a unit cut short.
+std::size_t UnitLength(std::string_view bytes, std::size_t at);
 
 }  // namespace console

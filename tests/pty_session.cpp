@@ -232,7 +232,7 @@ void PtySession::ReadReports() {
 }
 
 void PtySession::Pump(int timeout_ms) {
-    short master_events = master_ >= 0 ? short{POLLIN} : short{0};
+    short master_events = master_ >= 0 && reading_ ? short{POLLIN} : short{0};
     short report_events = reports_ >= 0 ? short{POLLIN} : short{0};
     pollfd fds[2] = {{master_, master_events, 0}, {reports_, report_events, 0}};
     if (poll(fds, 2, timeout_ms) <= 0) {

@@ -51,6 +51,10 @@ class PtySession {
     std::string UnreadInput();
     // Closes the terminal under the program, as when its window is closed.
     void Hangup();
+    // The terminal stops reading what the program writes (a frozen link),
+    // and starts again; the program's end is still heard meanwhile.
+    void StopReading() { reading_ = false; }
+    void ResumeReading() { reading_ = true; }
 
     // The terminal's modes now, and as they were before the program ran.
     termios Modes() const;
@@ -72,6 +76,7 @@ class PtySession {
     pid_t pid_ = -1;
     bool stopped_ = false;
     bool exited_ = false;
+    bool reading_ = true;
     int status_ = -1;
     termios before_{};
     std::string output_;
