@@ -3,8 +3,9 @@
 
 BUILD      := build
 ASAN_BUILD := build-asan
+DEMO_BUILD := build-demo
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
-DEMO_DIR   := $(BUILD)/demo
+DEMO_DIR   := $(DEMO_BUILD)/demo
 DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
@@ -12,7 +13,7 @@ RELEASE_BUILD := build-release
 FUZZ_BUILD    := build-fuzz
 FUZZ_SECONDS  ?= 60
 
-.PHONY: all setup build asan test demo install clean format lint release bench fuzz
+.PHONY: all setup build asan test demo install deb clean format lint release bench fuzz
 
 all: build
 
@@ -31,17 +32,21 @@ test: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
-# The sample document is kept as UTF-8 text; the viewer reads code page 437
-# bytes with CR LF line ends, as a DOS editor wrote them.
-demo: build
+# Only the two programs, none of the tests: the viewer in seconds. The
+# sample document is kept as UTF-8 text; docview-mkdoc writes it as the
+# viewer reads it, code page 437 bytes with CR LF line ends.
+demo:
+	@sh scripts/setup cmake g++ make
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview docview-mkdoc
 	@mkdir -p $(DEMO_DIR)
-	$(BUILD)/make_document < sample/guide.txt > "$(DEMO_DIR)/$(DOC_NAME)"
+	$(DEMO_BUILD)/docview-mkdoc -C $(DEMO_DIR) --force sample/guide.txt
 	cd $(DEMO_DIR) && ../docview
 
 # The optimised, statically linked program that is installed and measured.
 release: setup
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF -DDOCVIEW_STATIC=ON
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target docview bench
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target docview docview-mkdoc manuals bench
 
 # Speed and memory, side by side with less, wc and cat: bench/results.md.
 bench: release
@@ -60,17 +65,24 @@ fuzz: setup
 	        $(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
+# PREFIX says where (/usr/local by default); DESTDIR, when set, is put in
+# front of it, for staging.
 install: release
-	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
+
+# A Debian package of both programs (statically linked) and both manuals:
+# $(RELEASE_BUILD)/docview_<version>_<arch>.deb.
+deb: release
+	cd $(RELEASE_BUILD) && cpack -G DEB
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp \
-	    tests/fuzz/*.cpp bench/*.cpp sample/*.cpp
+	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp
 
 lint: build
-	clang-tidy -p $(BUILD) --quiet console/*.cpp viewer/*.cpp sample/*.cpp
+	clang-tidy -p $(BUILD) --quiet console/*.cpp viewer/*.cpp mkdoc/*.cpp
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-	    --inline-suppr --std=c++20 --language=c++ -I . console viewer sample
+	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

@@ -94,7 +94,10 @@ std::uint8_t WithModifiers(std::uint8_t plain, int modifier) {
     if ((held & kAltBits) != 0) {
         return found->alt;
     }
-    return (held & kCtrlBit) != 0 ? found->ctrl : found->shift;
+    if ((held & kCtrlBit) != 0) {
+        return found->ctrl;
+    }
+    return (held & kShiftBit) != 0 ? found->shift : plain;
 }
 
 // Alt with a letter gives 0 and the letter key's scan code, by the rows of
