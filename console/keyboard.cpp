@@ -230,7 +230,7 @@ Step DecodeEscape(std::string_view in) {
     if (next >= 0x20 && next < 0x7F) {
         return KeyStep(2, AltKey(static_cast<char>(next)));  // Alt with a key
     }
-    return KeyStep(1, CharacterKey(27));  // Escape, then whatever follows
+    return KeyStep(1, CharacterKey(code::kEscape));  // Escape, then whatever follows
 }
 
 std::size_t Utf8Length(unsigned char lead) {
@@ -276,7 +276,7 @@ Step DecodeOne(std::string_view in) {
         return KeyStep(1, SpecialKey(scan::kCtrlAt));
     }
     if (c == 0x7F) {
-        return KeyStep(1, CharacterKey(8));  // Backspace
+        return KeyStep(1, CharacterKey(code::kBackspace));
     }
     if (c >= 0x80) {
         return DecodeUtf8(in);
@@ -297,7 +297,7 @@ Decoded DecodeKeys(std::string_view bytes, bool complete) {
             }
             // Nothing more came: a lone Escape is the key, the rest is one
             // unknown key.
-            step = rest[0] == kEsc && rest.size() == 1 ? KeyStep(1, CharacterKey(27))
+            step = rest[0] == kEsc && rest.size() == 1 ? KeyStep(1, CharacterKey(code::kEscape))
                                                        : KeyStep(rest.size(), kUnknownKey);
         }
         out.keys.push_back(step.key);

@@ -45,6 +45,13 @@ inline constexpr std::uint8_t kAltF11 = 139, kAltF12 = 140;
 inline constexpr std::uint8_t kAlt1 = 120, kAltMinus = 130, kAltEquals = 131;
 }  // namespace scan
 
+// Character codes the program acts on by name.
+namespace code {
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kRedraw = 12;  // Ctrl-L
+inline constexpr std::uint8_t kEscape = 27;
+}  // namespace code
+
 // Every key press that reaches the queue gives a code, as on the PC; one
 // the PC has no code for (an unknown sequence, a character without a code
 // page 437 glyph, Ctrl-Up) gives this one, which nothing acts on.

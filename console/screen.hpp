@@ -13,6 +13,27 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr std::size_t kCells = std::size_t{kColumns} * kRows;
 
+// The 16 colours of the PC text palette, by their PC numbers. Any of them
+// can be a foreground; the first eight a background.
+enum PcColour : int {
+    kBlack = 0,
+    kBlue = 1,
+    kGreen = 2,
+    kCyan = 3,
+    kRed = 4,
+    kMagenta = 5,
+    kBrown = 6,
+    kLightGrey = 7,
+    kDarkGrey = 8,
+    kLightBlue = 9,
+    kLightGreen = 10,
+    kLightCyan = 11,
+    kLightRed = 12,
+    kLightMagenta = 13,
+    kYellow = 14,
+    kWhite = 15,
+};
+
 // A colour pair as one byte: foreground in bits 0-3, background in bits 4-6.
 using Colours = std::uint8_t;
 
@@ -27,7 +48,7 @@ constexpr int BackgroundOf(Colours colours) {
 }
 
 // The PC's own start-up colours: light grey on black.
-inline constexpr Colours kStartColours = MakeColours(7, 0);
+inline constexpr Colours kStartColours = MakeColours(kLightGrey, kBlack);
 
 struct Cell {
     std::uint8_t character = ' ';

@@ -46,9 +46,6 @@ winsize SizeOf(int fd) {
     return size;
 }
 
-// Ctrl-L: the Unix convention for "draw the screen again".
-constexpr std::uint8_t kRedrawKey = 12;
-
 // Terminal types known to have no cursor addressing, on which a full
 // screen cannot be shown.
 constexpr std::array<std::string_view, 1> kLineOnlyTerminals = {"dumb"};
@@ -85,7 +82,7 @@ void AddSizeNotice(Frame& frame, int rows, int columns) {
     int width = std::min(columns, kColumns);
     for (int i = 0; i < width && i < static_cast<int>(notice.size()); ++i) {
         frame.At(i + 1, row) = Cell{static_cast<std::uint8_t>(notice[static_cast<std::size_t>(i)]),
-                                    MakeColours(15, 4)};
+                                    MakeColours(kWhite, kRed)};
     }
 }
 
@@ -257,7 +254,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
 
 void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
     Decoded decoded = DecodeKeys(typed_, complete);
-    if (std::find(decoded.keys.begin(), decoded.keys.end(), CharacterKey(kRedrawKey)) !=
+    if (std::find(decoded.keys.begin(), decoded.keys.end(), CharacterKey(code::kRedraw)) !=
         decoded.keys.end()) {
         Redraw();
     }

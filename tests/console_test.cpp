@@ -17,10 +17,10 @@ using testing_support::TestDevice;
 TEST(Console, SpecialKeyGivesZeroThenItsScanCodeAtOnce) {
     TestDevice device;
     Console console(device);
-    device.Type({SpecialKey(72)});
+    device.Type({SpecialKey(console::scan::kUp)});
     EXPECT_EQ(0, console.ReadKeyCode());
     EXPECT_TRUE(console.KeyWaiting());  // the queue is empty, the scan code is not
-    EXPECT_EQ(72, console.ReadKeyCode());
+    EXPECT_EQ(console::scan::kUp, console.ReadKeyCode());
     EXPECT_FALSE(console.KeyWaiting());
     EXPECT_EQ(1u, device.waits.size());  // the scan code came without a wait
 }
@@ -28,12 +28,13 @@ TEST(Console, SpecialKeyGivesZeroThenItsScanCodeAtOnce) {
 TEST(Console, KeysTypedAheadAllWait) {
     TestDevice device;
     Console console(device);
-    device.Type({CharacterKey('a'), SpecialKey(80), CharacterKey(27)});
+    device.Type({CharacterKey('a'), SpecialKey(console::scan::kDown),
+                 CharacterKey(console::code::kEscape)});
     EXPECT_EQ('a', console.ReadKeyCode());
     EXPECT_TRUE(console.KeyWaiting());
     EXPECT_EQ(0, console.ReadKeyCode());
-    EXPECT_EQ(80, console.ReadKeyCode());
-    EXPECT_EQ(27, console.ReadKeyCode());
+    EXPECT_EQ(console::scan::kDown, console.ReadKeyCode());
+    EXPECT_EQ(console::code::kEscape, console.ReadKeyCode());
     EXPECT_FALSE(console.KeyWaiting());
     // Only the wait for the first key showed the screen: keys already
     // queued are taken without sending anything.

@@ -33,10 +33,17 @@ TEST_P(Decoding, SequencesGiveTheirPcCodes) {
     EXPECT_EQ(c.bytes.size(), decoded.consumed);
 }
 
-const Key kUp = SpecialKey(72), kDown = SpecialKey(80), kLeft = SpecialKey(75),
-          kRight = SpecialKey(77), kPgUp = SpecialKey(73), kPgDn = SpecialKey(81),
-          kHome = SpecialKey(71), kEnd = SpecialKey(79), kIns = SpecialKey(82),
-          kDel = SpecialKey(83), kUnknown = console::kUnknownKey;
+namespace scan = console::scan;
+using namespace console::scan;
+const Key kUp = SpecialKey(scan::kUp), kDown = SpecialKey(scan::kDown),
+          kLeft = SpecialKey(scan::kLeft), kRight = SpecialKey(scan::kRight),
+          kPgUp = SpecialKey(kPageUp), kPgDn = SpecialKey(kPageDown),
+          kHome = SpecialKey(scan::kHome), kEnd = SpecialKey(scan::kEnd),
+          kIns = SpecialKey(kInsert), kDel = SpecialKey(kDelete), kUnknown = console::kUnknownKey;
+// Function key n (1 to 10), alone and with Shift, Ctrl and Alt.
+constexpr Key F(int n, std::uint8_t first = kF1) {
+    return SpecialKey(static_cast<std::uint8_t>(first + n - 1));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, Decoding,
@@ -52,29 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
         // codes where it has them, and Ctrl-Up or Alt-Page Up none.
         DecodeCase{"ModifiedKeys",
                    "\x1b[1;5A\x1b[1;2B\x1b[5;3~\x1b[1;5H",
-                   {kUnknown, kDown, kUnknown, SpecialKey(119)}},
+                   {kUnknown, kDown, kUnknown, SpecialKey(kCtrlHome)}},
         DecodeCase{"CtrlWithPcCodes",
                    "\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[1;5D\x1b[1;5C\x1b[1;6H",
-                   {SpecialKey(119), SpecialKey(117), SpecialKey(132), SpecialKey(118),
-                    SpecialKey(115), SpecialKey(116), SpecialKey(119)}},
+                   {SpecialKey(kCtrlHome), SpecialKey(kCtrlEnd), SpecialKey(kCtrlPageUp),
+                    SpecialKey(kCtrlPageDown), SpecialKey(kCtrlLeft), SpecialKey(kCtrlRight),
+                    SpecialKey(kCtrlHome)}},
         DecodeCase{"ModifiedFunctionKeys",
                    "\x1b[1;2P\x1b[15;5~\x1b[21;3~\x1b[24;3~\x1b[23;2~\x1b[2;5~",
-                   {SpecialKey(84), SpecialKey(98), SpecialKey(113), SpecialKey(140),
-                    SpecialKey(135), kUnknown}},
+                   {F(1, kShiftF1), F(5, kCtrlF1), F(10, kAltF1), SpecialKey(kAltF12),
+                    SpecialKey(kShiftF11), kUnknown}},
         DecodeCase{"FunctionKeys",
                    "\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"
                    "\x1b[23~\x1b[24~",
-                   {SpecialKey(59), SpecialKey(60), SpecialKey(61), SpecialKey(62), SpecialKey(63),
-                    SpecialKey(64), SpecialKey(65), SpecialKey(66), SpecialKey(67), SpecialKey(68),
-                    SpecialKey(133), SpecialKey(134)}},
-        DecodeCase{"LinuxConsoleFunctionKeys", "\x1b[[A\x1b[[E", {SpecialKey(59), SpecialKey(63)}},
+                   {F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), SpecialKey(kF11),
+                    SpecialKey(kF12)}},
+        DecodeCase{"LinuxConsoleFunctionKeys", "\x1b[[A\x1b[[E", {F(1), F(5)}},
         DecodeCase{"OrdinaryKeys",
                    "Hq \r\t",
                    {CharacterKey('H'), CharacterKey('q'), CharacterKey(' '), CharacterKey(13),
                     CharacterKey(9)}},
-        DecodeCase{"BackspaceBothForms", "\x7f\b", {CharacterKey(8), CharacterKey(8)}},
-        DecodeCase{"LoneEscape", "\x1b", {CharacterKey(27)}},
-        DecodeCase{"EscapeThenEscape", "\x1b\x1b", {CharacterKey(27), CharacterKey(27)}},
+        DecodeCase{
+            "BackspaceBothForms",
+            "\x7f\b",
+            {CharacterKey(console::code::kBackspace), CharacterKey(console::code::kBackspace)}},
+        DecodeCase{"LoneEscape", "\x1b", {CharacterKey(console::code::kEscape)}},
+        DecodeCase{"EscapeThenEscape",
+                   "\x1b\x1b",
+                   {CharacterKey(console::code::kEscape), CharacterKey(console::code::kEscape)}},
         DecodeCase{"Utf8ToCodePage437",
                    "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
                    {CharacterKey(130), CharacterKey(219), CharacterKey(205)}},
@@ -86,13 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1bx\x1bQ\x1bm\x1b"
                    "1\x1b"
                    "0\x1b=\x1b!y",
-                   {SpecialKey(45), SpecialKey(16), SpecialKey(50), SpecialKey(120),
-                    SpecialKey(129), SpecialKey(131), kUnknown, CharacterKey('y')}},
+                   // The PC's scan codes of the X, Q and M keys, then Alt-1, Alt-0, Alt-=.
+                   {SpecialKey(45), SpecialKey(16), SpecialKey(50), SpecialKey(kAlt1),
+                    SpecialKey(kAlt1 + 9), SpecialKey(kAltEquals), kUnknown, CharacterKey('y')}},
         DecodeCase{"BrokenSequenceIsOneKey", "\x1b[1;\x1b[A", {kUnknown, kUp}},
         DecodeCase{"StrayBytesAreKeys",
                    "\x80\xBFz\xC3(",
                    {kUnknown, kUnknown, CharacterKey('z'), kUnknown, CharacterKey('(')}},
-        DecodeCase{"NulIsControlAt", std::string(1, '\0'), {SpecialKey(3)}}),
+        DecodeCase{"NulIsControlAt", std::string(1, '\0'), {SpecialKey(kCtrlAt)}}),
     [](const auto& test) { return test.param.name; });
 
 TEST(Keyboard, UnfinishedSequenceWaitsForMoreBytes) {
@@ -103,7 +116,8 @@ TEST(Keyboard, UnfinishedSequenceWaitsForMoreBytes) {
     }
     // When nothing more comes, a lone Escape is the key and any other
     // unfinished sequence one unknown key.
-    EXPECT_EQ(std::vector<Key>{CharacterKey(27)}, DecodeKeys("\x1b", true).keys);
+    EXPECT_EQ(std::vector<Key>{CharacterKey(console::code::kEscape)},
+              DecodeKeys("\x1b", true).keys);
     for (std::string start : {"\x1b[", "\x1b[1;5", "\x1bO", "\xE2\x96"}) {
         EXPECT_EQ(std::vector<Key>{kUnknown}, DecodeKeys(start, true).keys) << start;
         EXPECT_EQ(start.size(), DecodeKeys(start, true).consumed) << start;
@@ -151,7 +165,7 @@ TEST(Keyboard, QueueGivesZeroThenScanCode) {
     keyboard.Push(CharacterKey('a'));
     EXPECT_EQ(0, keyboard.Take());
     EXPECT_TRUE(keyboard.ScanPending());
-    EXPECT_EQ(72, keyboard.Take());
+    EXPECT_EQ(scan::kUp, keyboard.Take());
     EXPECT_EQ('a', keyboard.Take());
     EXPECT_FALSE(keyboard.Waiting());
     keyboard.Push(kDown);

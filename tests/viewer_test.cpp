@@ -22,9 +22,11 @@ using testing_support::ScriptEnded;
 using testing_support::TempDir;
 using testing_support::TestDevice;
 
-const Key kUp = SpecialKey(72), kDown = SpecialKey(80), kPageUp = SpecialKey(73),
-          kPageDown = SpecialKey(81), kHome = SpecialKey(71), kEnd = SpecialKey(79),
-          kEscape = CharacterKey(27);
+namespace scan = console::scan;
+const Key kUp = SpecialKey(scan::kUp), kDown = SpecialKey(scan::kDown),
+          kPageUp = SpecialKey(scan::kPageUp), kPageDown = SpecialKey(scan::kPageDown),
+          kHome = SpecialKey(scan::kHome), kEnd = SpecialKey(scan::kEnd),
+          kEscape = CharacterKey(console::code::kEscape);
 
 // One run of the program on a document, with keys typed in batches: each
 // batch is typed by the time the program next waits for a key.
@@ -318,7 +320,10 @@ std::vector<Screen> SweepFrames(const std::string& text) {
     TestDevice device;
     console::Console console(device);
     console.ClearScreen();
-    viewer::SweepBanner(console, 1, 2, 13, text, 8, 1, 9, 3, 11, 15);
+    using namespace console;
+    viewer::SweepBanner(
+        console, 1, 2, 13, text,
+        viewer::Gradient{kDarkGrey, {kBlue, kLightBlue, kCyan, kLightCyan, kWhite}});
     console.Pause(0);
     return device.shows;
 }
@@ -339,12 +344,40 @@ TEST(ClosingBanner, WindowFramesDrawTheTextInPlace) {
     EXPECT_EQ(banner.substr(0, 12), Cells(frames[1], 1, 12));
     EXPECT_EQ(banner.substr(0, 12), Cells(frames[2], 2, 13));
     // The window's colours after frame 1: edge, the gradient, edge.
-    const int gradient[12] = {8, 1, 9, 3, 11, 15, 15, 11, 3, 9, 1, 8};
+    using namespace console;
+    const int gradient[12] = {kDarkGrey, kBlue,      kLightBlue, kCyan,      kLightCyan, kWhite,
+                              kWhite,    kLightCyan, kCyan,      kLightBlue, kBlue,      kDarkGrey};
     for (int place = 0; place < 12; ++place) {
-        EXPECT_EQ(MakeColours(gradient[place], 0), frames[2].At(2 + place, 2).colours) << place;
+        EXPECT_EQ(MakeColours(gradient[place], kBlack), frames[2].At(2 + place, 2).colours)
+            << place;
     }
     // Frame 35 runs past the text: its last character (a blank) fills up.
     EXPECT_EQ(banner.substr(34) + std::string(6, ' '), Cells(frames[36], 36, 47));
+}
+
+// Row 2 at every frame of both sweeps, glyphs and colours, against the
+// expected frames: every colour of either gradient is pinned.
+TEST(ClosingBanner, EveryFrameOfBothSweeps) {
+    ViewerRun closing(testing_support::NumberedLines(50), {{kEscape}});
+    ASSERT_TRUE(closing.ended);
+    std::string frames;
+    const std::vector<Screen>& shows = closing.device.shows;
+    // The screens shown at the 159 pauses (before each frame, then before
+    // the end) and at the end.
+    std::size_t first = shows.size() - (2 * 79 + 2);
+    for (std::size_t k = first; k < shows.size(); ++k) {
+        console::Frame frame = console::Frame::Of(shows[k]);
+        std::string foregrounds, backgrounds;
+        for (int column = 1; column <= console::kColumns; ++column) {
+            console::Colours colours = frame.At(column, 2).colours;
+            foregrounds += "0123456789ABCDEF"[console::ForegroundOf(colours)];
+            backgrounds += "0123456789ABCDEF"[console::BackgroundOf(colours)];
+        }
+        frames += "shown " + std::to_string(k - first + 1) + "\n" +
+                  testing_support::RowText(frame, 2) + "|\n" + foregrounds + "|\n" + backgrounds +
+                  "|\n";
+    }
+    EXPECT_EQ("", testing_support::CompareWithExpected(frames, "banner_frames"));
 }
 
 TEST(ClosingBanner, ShortTextPadsWithItsLastCharacter) {

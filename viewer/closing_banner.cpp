@@ -11,6 +11,7 @@ namespace {
 const std::string kClosingBanner = " kElpS TeXT VieWeR 1.0 - CoDeD BY kElpS ";
 const std::string kClosingTitle = "kElpS TeXT VieWeR";
 constexpr int kWindow = 12;
+constexpr std::uint16_t kFramePause = 13;  // milliseconds before each frame
 
 // The window's characters for frame i: the text from position i on
 // (positions from 1, a start below 1 counts as 1), padded with its last
@@ -25,17 +26,17 @@ std::string WindowText(const std::string& text, int i) {
 }  // namespace
 
 void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t row,
-                 std::uint16_t pause, const std::string& text, std::uint8_t edge,
-                 std::uint8_t inner1, std::uint8_t inner2, std::uint8_t inner3, std::uint8_t inner4,
-                 std::uint8_t inner5) {
-    const std::array<std::uint8_t, kWindow> colours = {
-        edge, inner1, inner2, inner3, inner4, inner5, inner5, inner4, inner3, inner2, inner1, edge};
+                 std::uint16_t pause, const std::string& text, const Gradient& gradient) {
+    const auto& [edge, inner] = gradient;
+    const std::array<std::uint8_t, kWindow> colours = {edge,     inner[0], inner[1], inner[2],
+                                                       inner[3], inner[4], inner[4], inner[3],
+                                                       inner[2], inner[1], inner[0], edge};
     auto draw_frame = [&](int i) {
         console.Pause(pause);
         std::string window = WindowText(text, i);
         console.MoveCursor(column + i, row);
         for (int place = 0; place < kWindow; ++place) {
-            console::SetColors(console, colours[static_cast<std::size_t>(place)], 0);
+            console::SetColors(console, colours[static_cast<std::size_t>(place)], console::kBlack);
             console.WriteText(window.substr(static_cast<std::size_t>(place), 1));
         }
     };
@@ -53,8 +54,8 @@ void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t ro
 
 void ShowClosingBanner(console::Console& console) {
     console.ClearScreen();
-    SweepBanner(console, 1, 2, 13, kClosingBanner, 0, 1, 9, 3, 11, 15);
-    SweepBanner(console, 1, 2, 13, kClosingBanner, 8, 1, 9, 3, 11, 15);
+    SweepBanner(console, 1, 2, kFramePause, kClosingBanner, kFirstSweep);
+    SweepBanner(console, 1, 2, kFramePause, kClosingBanner, kSecondSweep);
     console.MoveCursor(3, 2);
     console.WriteLine(kClosingTitle);
     console.Pause(1000);

@@ -6,8 +6,13 @@
 namespace viewer {
 namespace {
 
-constexpr std::uint8_t kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81;
-constexpr std::uint8_t kEscape = 27, kHome = 71, kEnd = 79;
+// The viewer acts on key codes, not on keys. A key without a character
+// gives 0 and then its PC scan code, and the scan code is what the turn
+// acts on; the capital letters H, P, I, Q, G and O have the same codes as
+// the scan codes of Up, Down, Page Up, Page Down, Home and End, so they act
+// as those keys.
+using namespace console::scan;
+using console::code::kEscape;
 
 std::int16_t Short(int value) {
     return static_cast<std::int16_t>(value);

@@ -59,11 +59,11 @@ constexpr std::string_view kLimitHint = "PROGRAM.EXE <fileunder1000lines> ";
     }
     OpenDocument(state.document);
     console.ClearScreen();
-    console::SetColors(console, 15, 0);
+    console::SetColors(console, console::kWhite, console::kBlack);
     console.WriteLine(kFirstProgress);
     console.Flush();  // the count may take a while
     state.LineCount = CountLines(state.document);
-    console::SetColors(console, 9, 0);
+    console::SetColors(console, console::kLightBlue, console::kBlack);
     console.WriteLine(kSecondProgress);
     console.Flush();
     if (state.LineCount > MaxDocumentLines) {
@@ -101,9 +101,9 @@ void EndWithRuntimeError(int error_number, FailedOperation operation, int lines_
 void ShowRefusal(Console& console, std::string_view banner, std::string_view message,
                  std::string_view hint) {
     console.ClearScreen();
-    console::SetColors(console, 15, 1);
+    console::SetColors(console, console::kWhite, console::kBlue);
     console.WriteText(banner);
-    console::SetColors(console, 7, 0);
+    console::SetColors(console, console::kLightGrey, console::kBlack);
     console.MoveCursor(2, 3);
     console.WriteLine(message);
     console.WriteLine();

@@ -36,13 +36,13 @@ struct ScrollLook {
 ScrollLook LookOf(ScrollState state) {
     switch (state) {
         case ScrollState::AtTop:
-            return {8, 14, kTextEndMark, 9};
+            return {console::kDarkGrey, console::kYellow, kTextEndMark, console::kLightBlue};
         case ScrollState::AtEnd:
-            return {14, 8, kFileEndMark, 8};
+            return {console::kYellow, console::kDarkGrey, kFileEndMark, console::kDarkGrey};
         case ScrollState::Between:
             break;
     }
-    return {14, 14, kTextEndMark, 9};
+    return {console::kYellow, console::kYellow, kTextEndMark, console::kLightBlue};
 }
 
 // The value with leading zeros up to four digits.
@@ -64,36 +64,36 @@ void WriteFourDigits(Console& console, std::int16_t value) {
 }  // namespace
 
 void DrawFrame(Console& console) {
-    SetColors(console, 12, 4);
+    SetColors(console, console::kLightRed, console::kRed);
     console.MoveCursor(1, 1);
     console.WriteText(kTitle);
     console.MoveCursor(1, 2);
-    SetColors(console, 9, 0);
+    SetColors(console, console::kLightBlue, console::kBlack);
     console.WriteText(Separator(kUpArrow));
     console.MoveCursor(1, 24);
-    SetColors(console, 9, 0);
+    SetColors(console, console::kLightBlue, console::kBlack);
     console.WriteText(Separator(kDownArrow));
 }
 
 void DrawScrollState(Console& console, ScrollState state) {
     ScrollLook look = LookOf(state);
     console.MoveCursor(kArrowColumn, 2);
-    SetColors(console, look.up_arrow, 0);
+    SetColors(console, look.up_arrow, console::kBlack);
     console.WriteText(std::string(1, kUpArrow));
     console.MoveCursor(kArrowColumn, 24);
-    SetColors(console, look.down_arrow, 0);
+    SetColors(console, look.down_arrow, console::kBlack);
     console.WriteText(std::string(1, kDownArrow));
     console.MoveCursor(3, 24);
-    SetColors(console, look.end_mark_colour, 0);
+    SetColors(console, look.end_mark_colour, console::kBlack);
     console.WriteText(look.end_mark);
 }
 
 void DrawStatusBar(Console& console, std::int16_t TopLine, std::int16_t LineCount) {
     console.MoveCursor(1, 25);
-    SetColors(console, 11, 3);
+    SetColors(console, console::kLightCyan, console::kCyan);
     console.WriteText(kStatusTemplate);
     console.MoveCursor(9, 25);
-    SetColors(console, 15, 3);
+    SetColors(console, console::kWhite, console::kCyan);
     console.WriteText(std::string(DocumentName) + "  ");
     console.MoveCursor(62, 25);
     WriteFourDigits(console, static_cast<std::int16_t>(TopLine + 20));
@@ -103,7 +103,7 @@ void DrawStatusBar(Console& console, std::int16_t TopLine, std::int16_t LineCoun
 
 void DrawPage(Console& console, const PageText& Page) {
     console.MoveCursor(1, 3);
-    SetColors(console, 7, 0);
+    SetColors(console, console::kLightGrey, console::kBlack);
     for (const std::string& line : Page) {
         console.WriteLine(kBlankRun);
         console.MoveCursor(console.CursorColumn(), console.CursorRow() - 1);
