@@ -8,16 +8,10 @@
 
 #include "console/device.hpp"
 #include "console/keyboard.hpp"
+#include "console/program_end.hpp"
 #include "console/screen.hpp"
 
 namespace console {
-
-// Thrown to end the run with an exit status; `report` is the text for
-// standard output, written once the terminal has been handed back.
-struct ProgramEnd {
-    int status;
-    std::string report;
-};
 
 class Console {
   public:

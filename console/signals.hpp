@@ -51,8 +51,10 @@ bool InstallSignalHandlers(const TakeOver& take_over);
 // characters and speeds.
 termios ModesToHandBack(termios found);
 
-// The descriptor the key wait polls beside the terminal: readable when a
-// handler has left a note. Drained by DrainWakes.
+// The self-pipe: a handler cannot safely do the main loop's work, so it
+// leaves a note and writes a byte here, and the key wait, which polls this
+// descriptor beside the terminal, wakes up to act on the note. Drained by
+// DrainWakes; the notes themselves are the flags below.
 int WakeDescriptor();
 void DrainWakes();
 

@@ -17,7 +17,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/console.hpp"
+#include "console/notices.hpp"
+#include "console/program_end.hpp"
 #include "console/sequences.hpp"
 #include "console/signals.hpp"
 
@@ -72,18 +73,6 @@ std::string PushIntoScrollback(int rows) {
     bytes += sequence::Csi(rows, sequence::kCursorPosition);  // row `rows`, column 1
     bytes.append(static_cast<std::size_t>(rows), sequence::kLineFeed);
     return bytes;
-}
-
-// The notice shown on the last row while a too small terminal awaits a key.
-void AddSizeNotice(Frame& frame, int rows, int columns) {
-    std::string notice = " Terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                         "; docview needs 80x25 ";
-    int row = std::min(rows, kRows);
-    int width = std::min(columns, kColumns);
-    for (int i = 0; i < width && i < static_cast<int>(notice.size()); ++i) {
-        frame.At(i + 1, row) = Cell{static_cast<std::uint8_t>(notice[static_cast<std::size_t>(i)]),
-                                    MakeColours(kWhite, kRed)};
-    }
 }
 
 // Descriptors 0, 1 and 2 are opened on /dev/null where they are closed, so
@@ -247,6 +236,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         // the Escape key.
         bool unfinished = !typed_.empty();
         bool woken = WaitForInput(unfinished ? 50 : -1);
+        Show(shown_, true);  // drawn again after a resize or a resume
         ReadAvailable();
         DecodeTyped(keyboard, unfinished && !woken);
     }
@@ -289,10 +279,6 @@ bool TerminalDevice::WaitForInput(int timeout_ms) {
     }
     if (fds[1].revents & POLLIN) {
         DrainWakes();
-        if (RepaintNoted()) {
-            TakeSignalNotes();
-            Paint(true);
-        }
     }
     return true;
 }

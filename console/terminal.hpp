@@ -40,7 +40,8 @@ class TerminalDevice : public Device {
     TerminalDevice(int fd, const TerminalTraits& traits, winsize size);
     void ReadAvailable();
     void DecodeTyped(Keyboard& keyboard, bool complete);
-    // Waits for input or a signal; false when the time ran out.
+    // Waits for input or a handler's note (woken through the self-pipe);
+    // false when the time ran out.
     bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
     void ForgetPicture();

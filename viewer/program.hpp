@@ -1,5 +1,25 @@
 // Program flow: the run from start to the hand-over to the viewer, and
-// every way a run ends.
+// every way a run ends:
+//
+//   Escape               0     ShowClosingBanner, then EndProgram(0)
+//   refusal              2     ShowRefusal, then EndProgram(2)
+//   report               NNN   EndWithRuntimeError: the document's open or a
+//                              read failed; the report goes to standard output
+//   interrupt key        255   the console, at its next key read or write or
+//                              at the end (Console::ActOnBreak, Finish)
+//   operating-system     255   SIGTERM, SIGHUP or SIGQUIT: the signal
+//   interrupt                  handlers (console/signals)
+//   terminal hang-up     255   the console's read of the terminal
+//                              (TerminalDevice::ReadAvailable)
+//   crash signal         the signal's own, after the hand-back (OnCrash)
+//   no terminal, no      1     main, before or around the run
+//   memory
+//
+// All but the signals and main's end by throwing console::ProgramEnd, which
+// RunProgram catches to hand the console back (Console::Finish).
+//
+// The values the whole run shares keep the names the design gives them
+// (TopLine, LineCount, Page); everything else follows the project's style.
 #pragma once
 
 #include <cstdint>
