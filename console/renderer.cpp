@@ -39,18 +39,6 @@ constexpr std::array<Rgb, 16> kPalette = {{
 // PC colour order (blue first) against ANSI order (red first).
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-Rgb Xterm256Rgb(int index) {
-    static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
-    if (index >= 232) {
-        auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-        return {grey, grey, grey};
-    }
-    int cube = index - 16;
-    return {kLevels[static_cast<std::size_t>(cube / 36)],
-            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
-            kLevels[static_cast<std::size_t>(cube % 6)]};
-}
-
 int Distance(Rgb a, Rgb b) {
     int r = a.red - b.red;
     int g = a.green - b.green;
@@ -453,6 +441,20 @@ std::string PenSgr(Colours colours, ColourMode mode) {
 
 Rgb PaletteRgb(int colour) {
     return kPalette[static_cast<std::size_t>(colour & 0x0F)];
+}
+
+// The colour cube (16 to 231), six levels a channel, then the grey ramp
+// (232 to 255) from 8 up in steps of 10.
+Rgb Xterm256Rgb(int index) {
+    static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return {grey, grey, grey};
+    }
+    int cube = index - 16;
+    return {kLevels[static_cast<std::size_t>(cube / 36)],
+            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+            kLevels[static_cast<std::size_t>(cube % 6)]};
 }
 
 int Xterm256Of(int colour) {

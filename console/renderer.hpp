@@ -49,6 +49,8 @@ struct Rgb {
 };
 // The PC's 16 text colours, as a VGA card shows them.
 Rgb PaletteRgb(int colour);
+// The colour an xterm-256 index from 16 to 255 stands for.
+Rgb Xterm256Rgb(int index);
 // The xterm-256 colour (16-255) nearest to a palette colour.
 int Xterm256Of(int colour);
 // The ANSI colour number (0-7) of a PC colour's low three bits.

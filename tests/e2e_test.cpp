@@ -329,6 +329,27 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
 
+// A resize forgets the terminal's picture: a scroll region left set by a
+// one-line move is reset before the whole screen is drawn again, or the
+// drawing's line feeds would scroll the region.
+TEST(EndToEnd, ResizeWithAScrollRegionSetRedrawsExactly) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.Send(kUp);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    session.Signal(SIGWINCH);
+    session.Settle(150);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
 TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsBigEnough) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(1000));

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "portable_output.hpp"
@@ -227,6 +230,116 @@ TEST(Renderer, WithoutColourEraseNothingIsErased) {
     }
 }
 
+// Every palette colour's nearest xterm-256 colour, worked out apart from
+// the program: light grey and dark grey come from the grey ramp (232 on),
+// the rest from the colour cube (16 to 231).
+TEST(Renderer, NearestXterm256ColourOfEveryPaletteColour) {
+    const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
+                                          240, 63, 83, 87, 203, 207, 227, 231};
+    for (int colour = 0; colour < 16; ++colour) {
+        EXPECT_EQ(expected[static_cast<std::size_t>(colour)], console::Xterm256Of(colour))
+            << colour;
+    }
+    // Where the cube ends and the grey ramp begins.
+    struct Case {
+        int index;
+        std::uint8_t red, green, blue;
+    };
+    for (Case c : {Case{16, 0, 0, 0}, Case{21, 0, 0, 255}, Case{230, 255, 255, 215},
+                   Case{231, 255, 255, 255}, Case{232, 8, 8, 8}, Case{233, 18, 18, 18},
+                   Case{255, 238, 238, 238}}) {
+        console::Rgb rgb = console::Xterm256Rgb(c.index);
+        EXPECT_EQ(c.red, rgb.red) << c.index;
+        EXPECT_EQ(c.green, rgb.green) << c.index;
+        EXPECT_EQ(c.blue, rgb.blue) << c.index;
+    }
+}
+
+// Where each printed character lands under xterm's rules for the scroll
+// region's margins, which tmux and GNU screen follow too (libvterm does
+// not): a cursor move up stops at the top margin when it starts inside
+// or below the region, a move down at the bottom margin when it starts
+// inside or above it. Only the sequences the renderer uses here are read.
+struct MarginCursor {
+    int row = 1, column = 1, top = 1, bottom = 25;
+    std::vector<std::pair<char, std::pair<int, int>>> printed;  // character, (column, row)
+
+    void Feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            char c = bytes[i];
+            if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                std::size_t end = bytes.find_first_of("ABCDHKJmr", i + 2);
+                Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end;
+            } else if (c == '\r') {
+                column = 1;
+            } else if (c == '\n') {
+                row = row == bottom ? row : std::min(row + 1, 25);
+            } else if (c >= 0x20 && c < 0x7F) {
+                printed.push_back({c, {column, row}});
+                column = std::min(column + 1, 80);
+            }
+        }
+    }
+
+    void Csi(const std::string& parameters, char final) {
+        int n = parameters.empty() ? 1 : std::atoi(parameters.c_str());
+        switch (final) {
+            case 'A':
+                row = row >= top ? std::max(row - n, top) : std::max(row - n, 1);
+                break;
+            case 'B':
+                row = row <= bottom ? std::min(row + n, bottom) : std::min(row + n, 25);
+                break;
+            case 'C':
+                column = std::min(column + n, 80);
+                break;
+            case 'D':
+                column = std::max(column - n, 1);
+                break;
+            case 'H': {
+                std::size_t semicolon = parameters.find(';');
+                row = parameters.empty() ? 1 : std::atoi(parameters.c_str());
+                column = semicolon == std::string::npos ? 1 : std::atoi(&parameters[semicolon + 1]);
+                break;
+            }
+            case 'r': {
+                std::size_t semicolon = parameters.find(';');
+                top = parameters.empty() ? 1 : std::atoi(parameters.c_str());
+                bottom =
+                    semicolon == std::string::npos ? 25 : std::atoi(&parameters[semicolon + 1]);
+                row = column = 1;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+};
+
+// A move from the region's top margin to the row above it is made
+// absolute: one row up, the short way, would stop at the margin.
+TEST(Renderer, CursorMovesAcrossTheTopOfAScrollRegion) {
+    console::Rendered shown =
+        Render(Picture::Unknown(25, 80), Request(TextRows(1)), ColourMode::kXterm256);
+    console::Rendered scrolled = Render(shown.picture, Request(TextRows(2)), ColourMode::kXterm256);
+    ASSERT_NE(0, scrolled.picture.region_top);
+    // The cell on the top margin is drawn first (it is in the colours in
+    // force), then the one just above the region.
+    Frame frame = TextRows(2);
+    frame.At(1, 3) = Cell{'y', MakeColours(console::kLightGrey, console::kBlack)};
+    frame.At(2, 2) = Cell{'x', MakeColours(console::kWhite, console::kBlack)};
+    frame.cursor_row = 24;
+    console::Rendered moved = Render(scrolled.picture, Request(frame), ColourMode::kXterm256);
+    MarginCursor cursor;
+    cursor.Feed(shown.bytes + scrolled.bytes);
+    cursor.printed.clear();
+    cursor.Feed(moved.bytes);
+    ASSERT_EQ(2u, cursor.printed.size()) << moved.bytes;
+    EXPECT_EQ(std::pair('y', std::pair(1, 3)), cursor.printed[0]);
+    EXPECT_EQ(std::pair('x', std::pair(2, 2)), cursor.printed[1]);
+}
+
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     Frame frame;
     console::Rendered first =
@@ -260,10 +373,6 @@ TEST(Renderer, PaletteInEachMode) {
     EXPECT_EQ(4, console::AnsiOf(1));  // PC blue is ANSI blue
     EXPECT_EQ(3, console::AnsiOf(6));  // brown
     EXPECT_EQ(6, console::AnsiOf(3));  // cyan
-    EXPECT_EQ(16, console::Xterm256Of(0));
-    EXPECT_EQ(19, console::Xterm256Of(1));    // #0000AA -> 0,0,175
-    EXPECT_EQ(231, console::Xterm256Of(15));  // white
-    EXPECT_EQ(240, console::Xterm256Of(8));   // #555555 -> grey 88
     EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "truecolor"));
     EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
     EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
