@@ -13,6 +13,7 @@
 
 #include "console/console.hpp"
 #include "line_rules.hpp"
+#include "named_cases.hpp"
 #include "temp_dir.hpp"
 #include "viewer/program.hpp"
 
@@ -42,10 +43,7 @@ struct LinesCase {
     std::vector<std::string> lines;  // the first page entries; the rest are empty
 };
 
-// Tests are named by their case.
-void PrintTo(const LinesCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(LinesCase)
 
 class LineRules : public ::testing::TestWithParam<LinesCase> {};
 
@@ -92,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\0\t\x1b\x7f\xff", 5) + CRLF,
                   1,
                   {std::string("\0\t\x1b\x7f\xff", 5)}}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(Document, RandomDocumentsFollowTheLineRules) {
     std::mt19937 random(7);
@@ -163,10 +161,7 @@ struct PageCase {
     int filled;  // how many entries hold lines
 };
 
-// Tests are named by their case.
-void PrintTo(const PageCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(PageCase)
 
 class PageLoading : public ::testing::TestWithParam<PageCase> {};
 
@@ -194,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Document, PageLoading,
                                            PageCase{"ShortDocument", 5, -15, 1, 5},
                                            PageCase{"BeyondTheEnd", 100, 150, 0, 0},
                                            PageCase{"PastLastPage", 100, 90, 90, 11}),
-                         [](const auto& test) { return test.param.name; });
+                         testing_support::ByName);
 
 TEST(Document, PresentOnlyAsARegularFile) {
     TempDir dir;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pty_session.hpp"
+#include "screen_text.hpp"
 #include "temp_dir.hpp"
 
 namespace testing_support {
@@ -42,12 +43,7 @@ inline std::vector<std::string> Inject(const std::string& call, const std::strin
 
 // The code page 437 bytes of a row as the terminal shows it.
 inline std::string RowBytes(PtySession& session, int row) {
-    console::Frame frame = session.Terminal().Read();
-    std::string bytes;
-    for (int column = 1; column <= console::kColumns; ++column) {
-        bytes += static_cast<char>(frame.At(column, row).character);
-    }
-    return bytes;
+    return RowBytes(session.Terminal().Read(), row);
 }
 
 // The viewer's screen is complete and waits for a key.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_support.hpp"
+#include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
 
@@ -47,10 +48,7 @@ struct ColourCase {
     std::vector<std::string> env;
 };
 
-// Tests are named by their case.
-void PrintTo(const ColourCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(ColourCase)
 
 class Viewing : public ::testing::TestWithParam<ColourCase> {};
 
@@ -86,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourCase{"TrueColour", {"TERM=xterm-256color", "COLORTERM=truecolor"}},
                       ColourCase{"Xterm256", {"TERM=xterm-256color"}},
                       ColourCase{"Ansi16", {"TERM=xterm"}}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
     TempDir dir;
@@ -156,9 +154,7 @@ struct HandBackColoursCase {
     console::Colours colours;  // the console's current colours at the end
 };
 
-void PrintTo(const HandBackColoursCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(HandBackColoursCase)
 
 class HandBackColours : public ::testing::TestWithParam<HandBackColoursCase> {};
 
@@ -201,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandBackColoursCase{"Escape", 50, {}, {kEscape}, console::MakeColours(8, 0)},
         HandBackColoursCase{"InterruptKey", 50, {}, {kInterrupt}, console::MakeColours(7, 0)},
         HandBackColoursCase{"Refusal", 0, {}, {}, console::MakeColours(7, 0)}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
     TempDir dir;
@@ -267,10 +263,7 @@ struct SignalCase {
     int status;
 };
 
-// Tests are named by their case.
-void PrintTo(const SignalCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(SignalCase)
 
 class EndingSignals : public ::testing::TestWithParam<SignalCase> {};
 
@@ -303,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndingSignals,
                                            SignalCase{"Hangup", SIGHUP, 255},
                                            SignalCase{"Quit", SIGQUIT, 255},
                                            SignalCase{"Crash", SIGSEGV, 128 + SIGSEGV}),
-                         [](const auto& test) { return test.param.name; });
+                         testing_support::ByName);
 
 TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     TempDir dir;
@@ -575,9 +568,7 @@ struct WireCase {
     int sig;  // sent after the keys; 0 for none
 };
 
-void PrintTo(const WireCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(WireCase)
 
 class PortableOutput : public ::testing::TestWithParam<WireCase> {};
 
@@ -618,6 +609,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{"Hangup", 1000, 25, 80, {kDown, kPageDown}, SIGHUP},
                       WireCase{"SmallTerminal", 1000, 24, 80, {kDown}, SIGTERM},
                       WireCase{"LargeTerminal", 1000, 30, 100, kEveryKey, 0}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 }  // namespace

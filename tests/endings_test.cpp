@@ -15,6 +15,7 @@
 
 #include "console/signals.hpp"
 #include "e2e_support.hpp"
+#include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
 
@@ -60,9 +61,7 @@ struct StallCase {
     bool region;
 };
 
-void PrintTo(const StallCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(StallCase)
 
 class StalledTerminal : public ::testing::TestWithParam<StallCase> {};
 
@@ -94,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
                                            StallCase{"HangupWithRegion", SIGHUP, true},
                                            StallCase{"Quit", SIGQUIT, false},
                                            StallCase{"QuitWithRegion", SIGQUIT, true}),
-                         [](const auto& test) { return test.param.name; });
+                         testing_support::ByName);
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.

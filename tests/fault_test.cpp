@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "e2e_support.hpp"
+#include "named_cases.hpp"
 
 namespace {
 
@@ -25,12 +26,8 @@ struct Error {
     int number;
 };
 
-void PrintTo(const Fault& fault, std::ostream* out) {
-    *out << fault.name;
-}
-void PrintTo(const Error& error, std::ostream* out) {
-    *out << error.name;
-}
+PRINT_CASES_BY_NAME(Fault)
+PRINT_CASES_BY_NAME(Error)
 
 const Error kErrors[] = {{"ENOENT", 2}, {"EACCES", 5}, {"EMFILE", 4}, {"EIO", 154}, {"ENXIO", 152}};
 

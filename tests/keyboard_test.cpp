@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "named_cases.hpp"
+
 namespace {
 
 using console::CharacterKey;
@@ -19,10 +21,7 @@ struct DecodeCase {
     std::vector<Key> keys;
 };
 
-// Tests are named by their case.
-void PrintTo(const DecodeCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(DecodeCase)
 
 class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x80\xBFz\xC3(",
                    {kUnknown, kUnknown, CharacterKey('z'), kUnknown, CharacterKey('(')}},
         DecodeCase{"NulIsControlAt", std::string(1, '\0'), {SpecialKey(kCtrlAt)}}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(Keyboard, UnfinishedSequenceWaitsForMoreBytes) {
     for (std::string start : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xE2\x96"}) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mkdoc/conversion.hpp"
+#include "named_cases.hpp"
 
 namespace {
 
@@ -16,9 +17,7 @@ struct ConversionCase {
     int dropped;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(ConversionCase)
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -66,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "b\rc\xC2\x9B"
                        "d\n",
                        "abcd\r\n", 0, 0, 6}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
     struct Case {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e_support.hpp"
+#include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
 
@@ -25,9 +26,7 @@ struct Multiplexer {
                                      const std::string& command);
 };
 
-void PrintTo(const Multiplexer& m, std::ostream* out) {
-    *out << m.name;
-}
+PRINT_CASES_BY_NAME(Multiplexer)
 
 // No status line, so that the window is the whole 80 x 25; a short escape
 // time, so that a lone Escape reaches docview at once; a 256-colour
@@ -172,6 +171,6 @@ TEST(InsideTmux, TheUsersLinesAreKept) {
 INSTANTIATE_TEST_SUITE_P(Multiplexers, InsideAMultiplexer,
                          ::testing::Values(Multiplexer{"Tmux", kTmuxConfig, TmuxArgv},
                                            Multiplexer{"Screen", kScreenConfig, ScreenArgv}),
-                         [](const auto& test) { return test.param.name; });
+                         testing_support::ByName);
 
 }  // namespace

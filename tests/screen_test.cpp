@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "named_cases.hpp"
+
 namespace {
 
 using console::Cell;
@@ -18,10 +20,7 @@ struct CursorCase {
     int column, row;
 };
 
-// Tests are named by their case.
-void PrintTo(const CursorCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(CursorCase)
 
 class CursorMoves : public ::testing::TestWithParam<CursorCase> {};
 
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"TabIsDrawn", 1, 5, "\t", 2, 5},
                       CursorCase{"Byte255IsDrawn", 1, 5, "\xFF", 2, 5},
                       CursorCase{"LineFeedOnRow25StaysThere", 7, 25, "\n", 7, 25}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 TEST(Screen, EightiethCharacterOnRow25ScrollsAtOnce) {
     Screen screen;

@@ -43,10 +43,10 @@ std::string RowText(const console::Frame& frame, int row) {
     return text;
 }
 
-std::string RowBytes(const console::Screen& screen, int row) {
+std::string RowBytes(const console::Frame& frame, int row) {
     std::string bytes;
     for (int column = 1; column <= console::kColumns; ++column) {
-        bytes += static_cast<char>(screen.At(column, row).character);
+        bytes += static_cast<char>(frame.At(column, row).character);
     }
     return bytes;
 }

@@ -35,7 +35,10 @@ inline std::string RowText(const console::Screen& screen, int row) {
 }
 
 // The character bytes of one row, one per cell.
-std::string RowBytes(const console::Screen& screen, int row);
+std::string RowBytes(const console::Frame& frame, int row);
+inline std::string RowBytes(const console::Screen& screen, int row) {
+    return RowBytes(console::Frame::Of(screen), row);
+}
 
 }  // namespace testing_support
 

@@ -32,9 +32,9 @@ std::string NumberedLine(int n) {
     return line;
 }
 
-std::string NumberedLines(int count) {
+std::string NumberedLines(int count, int first) {
     std::string text;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = first; n < first + count; ++n) {
         text += NumberedLine(n) + "\r\n";
     }
     return text;

@@ -30,7 +30,8 @@ std::string ReadFile(const std::string& path);
 
 // Line n of the numbered document, "Line 0001 of the numbered document".
 std::string NumberedLine(int n);
-// A document of `count` numbered lines, CR LF after each.
-std::string NumberedLines(int count);
+// A document of `count` numbered lines from line `first` on, CR LF after
+// each.
+std::string NumberedLines(int count, int first = 1);
 
 }  // namespace testing_support

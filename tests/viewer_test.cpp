@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "named_cases.hpp"
 #include "screen_text.hpp"
 #include "temp_dir.hpp"
 #include "test_device.hpp"
@@ -121,9 +122,7 @@ TEST(ViewerScreen, LineContentShowsGlyphsAndActsOnBellBackspaceAndLineFeed) {
     document += "bell\a back\bX\r\n";
     document += "feed\nnext\nlast\r\n";
     document += std::string(70, '=') + "0123456789ABCDEF\r\n";
-    for (int n = 6; n <= 30; ++n) {
-        document += testing_support::NumberedLine(n) + "\r\n";
-    }
+    document += testing_support::NumberedLines(25, 6);
     ViewerRun run(document, {});
     EXPECT_SCREEN(run.Waiting(), "line_content");
     EXPECT_EQ(1, run.device.bells);
@@ -171,10 +170,7 @@ struct NavigationCase {
     View view;
 };
 
-// Tests are named by their case.
-void PrintTo(const NavigationCase& c, std::ostream* out) {
-    *out << c.name;
-}
+PRINT_CASES_BY_NAME(NavigationCase)
 
 class Navigation : public ::testing::TestWithParam<NavigationCase> {};
 
@@ -245,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
             "FiveLinesAlwaysAtEnd", 5, {{kDown}, {kPageDown}, {kEnd}}, {1, 5, 5, "AtEnd"}},
         NavigationCase{"TwentyOneLinesAtEnd", 21, {{kHome}}, {1, 21, 21, "AtEnd"}},
         NavigationCase{"TwentyTwoLinesHome", 22, {{kEnd}, {kHome}}, {1, 21, 22, "AtTop"}}),
-    [](const auto& test) { return test.param.name; });
+    testing_support::ByName);
 
 // A test device that does something to the document whenever the program
 // waits for a key.
@@ -328,12 +324,10 @@ std::vector<Screen> SweepFrames(const std::string& text) {
     return device.shows;
 }
 
+// The characters of row 2 from one column to another.
 std::string Cells(const Screen& screen, int from, int to) {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-        text += static_cast<char>(screen.At(column, 2).character);
-    }
-    return text;
+    return testing_support::RowBytes(screen, 2).substr(static_cast<std::size_t>(from - 1),
+                                                       static_cast<std::size_t>(to - from + 1));
 }
 
 TEST(ClosingBanner, WindowFramesDrawTheTextInPlace) {
