@@ -626,64 +626,76 @@ Rendered Render(const Picture& before, const RenderRequest& request, const Termi
     return rendered;
 }
 
-std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits) {
-    Frame& wanted = request.frame;
-    MakeBlanksSpaces(wanted);
-    Painter painter(picture, traits);
-    if (request.clear_outside) {
-        painter.ClearOutside(*request.clear_outside);
-    }
-    int rows = std::min(kRows, painter.Rows());
-    int columns = std::min(kColumns, painter.Columns());
+namespace {
+
+// What still differs on a row after the scroll: a run of cells in one
+// colour pair to draw, or a blank row end to erase.
+struct Change {
+    int column;
+    int row;
+    int length;  // cells to draw; 0 for an erase to the end of the row
+    Colours colours;
+};
+
+// Step 1: a block of rows that moved is scrolled into place, when that
+// saves enough drawing.
+void ScrollMovedRows(Painter& painter, const Picture& picture, const Frame& wanted, int rows,
+                     int columns) {
     Shift shift = FindShift(picture, wanted, rows, columns);
     if (shift.gain > kRowsWorthAScroll) {
         int top = shift.by > 0 ? shift.top : shift.top + shift.by;
         int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
         painter.Scroll(top, bottom, shift.by);
     }
-    // What still differs, row by row: runs of cells in one colour pair to
-    // draw, and blank row ends to erase.
-    struct Change {
-        int column;
-        int row;
-        int length;  // cells to draw; 0 for an erase to the end of the row
-        Colours colours;
-    };
+}
+
+// The runs of one row that differ, in one colour pair each, and its blank
+// end when erasing it is cheaper than writing it.
+void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
+                       std::vector<Change>& changes) {
+    auto [tail, tail_colours] = BlankTail(wanted, row, columns);
+    int differing_blanks = 0;
+    for (int column = tail; column <= columns; ++column) {
+        differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
+    }
+    bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
+    int last = erase ? tail - 1 : columns;
+    // The row's cells, from column 1 at index 0.
+    std::span<const Cell> want(&wanted.At(1, row), static_cast<std::size_t>(last));
+    std::span<const Cell> shown(&painter.Showing(1, row), static_cast<std::size_t>(last));
+    for (std::size_t i = 0; i < want.size();) {
+        if (shown[i] == want[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        Colours colours = want[i].colours;
+        while (i < want.size() && shown[i] != want[i] && want[i].colours == colours) {
+            ++i;
+        }
+        changes.push_back({static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
+    }
+    if (erase) {
+        changes.push_back({tail, row, 0, tail_colours});
+    }
+}
+
+// Step 2: what still differs, row by row.
+std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, int rows,
+                                   int columns) {
     std::vector<Change> changes;
     changes.reserve(std::size_t{2} * kColumns);
     for (int row = 1; row <= rows; ++row) {
-        if (SameRow(wanted, row, painter.Shows(), row, columns)) {
-            continue;
-        }
-        auto [tail, tail_colours] = BlankTail(wanted, row, columns);
-        int differing_blanks = 0;
-        for (int column = tail; column <= columns; ++column) {
-            differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
-        }
-        bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
-        int last = erase ? tail - 1 : columns;
-        // The row's cells, from column 1 at index 0.
-        std::span<const Cell> want(&wanted.At(1, row), static_cast<std::size_t>(last));
-        std::span<const Cell> shown(&painter.Showing(1, row), static_cast<std::size_t>(last));
-        for (std::size_t i = 0; i < want.size();) {
-            if (shown[i] == want[i]) {
-                ++i;
-                continue;
-            }
-            std::size_t start = i;
-            Colours colours = want[i].colours;
-            while (i < want.size() && shown[i] != want[i] && want[i].colours == colours) {
-                ++i;
-            }
-            changes.push_back(
-                {static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
-        }
-        if (erase) {
-            changes.push_back({tail, row, 0, tail_colours});
+        if (!SameRow(wanted, row, painter.Shows(), row, columns)) {
+            CollectRowChanges(painter, wanted, row, columns, changes);
         }
     }
-    // Drawn a colour pair at a time, starting with the one in force, so that
-    // each pair is set once.
+    return changes;
+}
+
+// Step 3: the changes drawn a colour pair at a time, starting with the one
+// in force, so that each pair is set once.
+void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>& changes) {
     while (!changes.empty()) {
         bool pen_wanted = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
             return change.colours == painter.Pen();
@@ -702,12 +714,27 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalT
         }
         std::erase_if(changes, [&](const Change& change) { return change.colours == pen; });
     }
-    painter.MoveTo(std::min(request.frame.cursor_column, columns),
-                   std::min(request.frame.cursor_row, rows));
+}
+
+}  // namespace
+
+std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits) {
+    Frame& wanted = request.frame;
+    MakeBlanksSpaces(wanted);
+    Painter painter(picture, traits);
+    if (request.clear_outside) {
+        painter.ClearOutside(*request.clear_outside);
+    }
+    int rows = std::min(kRows, painter.Rows());
+    int columns = std::min(kColumns, painter.Columns());
+    ScrollMovedRows(painter, picture, wanted, rows, columns);
+    std::vector<Change> changes = CollectChanges(painter, wanted, rows, columns);
+    DrawByColourPair(painter, wanted, changes);
+    // Step 4: the cursor where the frame has it, and the bells.
+    painter.MoveTo(std::min(wanted.cursor_column, columns), std::min(wanted.cursor_row, rows));
     for (int bell = 0; bell < request.bells; ++bell) {
         painter.Bell();
     }
-
     return painter.Finish();
 }
 
