@@ -64,34 +64,27 @@ void MakeBlanksSpaces(Frame& frame) {
     }
 }
 
-std::string ForegroundSgr(ColourMode mode, int colour) {
-    switch (mode) {
-        case ColourMode::kTrueColour: {
-            Rgb c = PaletteRgb(colour);
-            return "38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
-                   std::to_string(c.blue);
-        }
-        case ColourMode::kXterm256:
-            return "38;5;" + std::to_string(Xterm256Of(colour));
-        case ColourMode::kAnsi16:
-            break;
-    }
-    return std::to_string((colour < 8 ? 30 : 90) + AnsiOf(colour));
-}
+enum class Half { kForeground, kBackground };
 
-std::string BackgroundSgr(ColourMode mode, int colour) {
+// The SGR parameters that set one half of a colour pair: 38 or 48 with the
+// colour itself, or in 16 colours 30-37 and 90-97 for the foreground and
+// 40-47 for the background.
+std::string HalfSgr(ColourMode mode, Half half, int colour) {
+    bool foreground = half == Half::kForeground;
+    std::string extended = foreground ? "38;" : "48;";
     switch (mode) {
         case ColourMode::kTrueColour: {
             Rgb c = PaletteRgb(colour);
-            return "48;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+            return extended + "2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
                    std::to_string(c.blue);
         }
         case ColourMode::kXterm256:
-            return "48;5;" + std::to_string(Xterm256Of(colour));
+            return extended + "5;" + std::to_string(Xterm256Of(colour));
         case ColourMode::kAnsi16:
             break;
     }
-    return std::to_string(40 + AnsiOf(colour));
+    int base = !foreground ? 40 : colour < 8 ? 30 : 90;
+    return std::to_string(base + AnsiOf(colour));
 }
 
 // Builds the output and keeps the picture in step with it.
@@ -118,13 +111,13 @@ class Painter {
         {
             auto old = static_cast<Colours>(picture_.pen);
             if (ForegroundOf(old) != ForegroundOf(colours)) {
-                sgr = ForegroundSgr(mode_, ForegroundOf(colours));
+                sgr = HalfSgr(mode_, Half::kForeground, ForegroundOf(colours));
             }
             if (BackgroundOf(old) != BackgroundOf(colours)) {
                 if (!sgr.empty()) {
                     sgr += ';';
                 }
-                sgr += BackgroundSgr(mode_, BackgroundOf(colours));
+                sgr += HalfSgr(mode_, Half::kBackground, BackgroundOf(colours));
             }
         }
         out_ += seq::kCsi;
@@ -432,9 +425,9 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
 std::string PenSgr(Colours colours, ColourMode mode) {
     std::string sgr(seq::kCsi);
     sgr += "0;";
-    sgr += ForegroundSgr(mode, ForegroundOf(colours));
+    sgr += HalfSgr(mode, Half::kForeground, ForegroundOf(colours));
     sgr += ';';
-    sgr += BackgroundSgr(mode, BackgroundOf(colours));
+    sgr += HalfSgr(mode, Half::kBackground, BackgroundOf(colours));
     sgr += seq::kSelectGraphic;
     return sgr;
 }

@@ -63,11 +63,8 @@ struct Frame {
     int cursor_row = 1;
 
     static Frame Of(const Screen& screen);
-    Cell& At(int column, int row) { return cells[Index(column, row)]; }
-    const Cell& At(int column, int row) const { return cells[Index(column, row)]; }
-    static std::size_t Index(int column, int row) {
-        return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
-    }
+    Cell& At(int column, int row) { return cells[CellIndex(column, row)]; }
+    const Cell& At(int column, int row) const { return cells[CellIndex(column, row)]; }
 };
 
 // What the terminal shows of the screen, as far as the renderer knows it.

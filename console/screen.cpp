@@ -75,7 +75,7 @@ void Screen::Write(std::uint8_t byte) {
             column_ = 1;
             return;
         default:
-            cells_[Index(column_, row_)] = Cell{byte, colours_};
+            cells_[CellIndex(column_, row_)] = Cell{byte, colours_};
             if (++column_ > kColumns) {
                 column_ = 1;
                 LineFeed();
@@ -90,7 +90,7 @@ void Screen::Write(std::string_view text) {
         // goes into the cells at once; the rest goes byte by byte.
         auto room = static_cast<std::size_t>(kColumns - column_);
         std::size_t run = DrawnRun(text.data() + i, std::min(room, text.size() - i));
-        Cell* cell = &cells_[Index(column_, row_)];
+        Cell* cell = &cells_[CellIndex(column_, row_)];
         for (std::size_t k = 0; k < run; ++k) {
             cell[k] = Cell{static_cast<std::uint8_t>(text[i + k]), colours_};
         }

@@ -13,6 +13,11 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr std::size_t kCells = std::size_t{kColumns} * kRows;
 
+// Where the cell at a 1-based position stands in a row-by-row array.
+constexpr std::size_t CellIndex(int column, int row) {
+    return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
+}
+
 // The 16 colours of the PC text palette, by their PC numbers. Any of them
 // can be a foreground; the first eight a background.
 enum PcColour : int {
@@ -59,7 +64,7 @@ struct Cell {
 class Screen {
   public:
     // 1-based positions, (1, 1) top left.
-    const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
+    const Cell& At(int column, int row) const { return cells_[CellIndex(column, row)]; }
     // All cells, row by row from the top left.
     const std::array<Cell, kCells>& Cells() const { return cells_; }
     int CursorColumn() const { return column_; }
@@ -82,9 +87,6 @@ class Screen {
     friend bool operator==(const Screen& a, const Screen& b);
 
   private:
-    static std::size_t Index(int column, int row) {
-        return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
-    }
     void LineFeed();
     void ScrollUp();
 

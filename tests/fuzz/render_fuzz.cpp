@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto colours = static_cast<console::Colours>(script.Next() % 128);
         if (op == 0) {  // a run of cells
             for (int i = 0; i < length; ++i) {
-                std::size_t at = console::Frame::Index(column, row) + static_cast<std::size_t>(i);
+                std::size_t at = console::CellIndex(column, row) + static_cast<std::size_t>(i);
                 if (at < frame.cells.size()) {
                     frame.cells[at] =
                         console::Cell{static_cast<std::uint8_t>(script.Next()), colours};
