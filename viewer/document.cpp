@@ -62,13 +62,28 @@ std::size_t CountCrs(const char* bytes, std::size_t size) {
     return total;
 }
 
+// The bytes before the first Ctrl-Z, where the document ends, and whether
+// there is one.
+struct Text {
+    std::string_view bytes;
+    bool ctrl_z;
+};
+Text BeforeCtrlZ(std::string_view bytes) {
+    const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
+    if (ctrl_z == nullptr) {
+        return {bytes, false};
+    }
+    return {
+        bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data())),
+        true};
+}
+
 // Where the next CR or Ctrl-Z stands in the bytes, or their size.
 std::size_t FindStop(std::string_view bytes) {
     const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
     std::size_t end =
         cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-    const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, end);
-    return ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data()) : end;
+    return BeforeCtrlZ(bytes.substr(0, end)).bytes.size();
 }
 
 // Takes text up to the next CR or Ctrl-Z, at most MaxLineLength bytes in
@@ -76,11 +91,10 @@ std::size_t FindStop(std::string_view bytes) {
 void TakeText(DocumentFile& document, std::string* text) {
     std::size_t taken = 0;
     while (taken < MaxLineLength) {
-        std::string_view bytes = document.Buffered();
-        if (bytes.empty() && !document.Refill()) {
+        std::string_view bytes = document.Fill();
+        if (bytes.empty()) {
             return;
         }
-        bytes = document.Buffered();
         std::size_t stop = FindStop(bytes);
         std::size_t count = std::min(stop, MaxLineLength - taken);
         if (text) {
@@ -98,11 +112,10 @@ void TakeText(DocumentFile& document, std::string* text) {
 // after it); stops before a Ctrl-Z and at the end of the file.
 void SkipToLineEnd(DocumentFile& document) {
     for (;;) {
-        std::string_view bytes = document.Buffered();
-        if (bytes.empty() && !document.Refill()) {
+        std::string_view bytes = document.Fill();
+        if (bytes.empty()) {
             return;
         }
-        bytes = document.Buffered();
         std::size_t stop = FindStop(bytes);
         document.Consume(stop);
         if (stop < bytes.size()) {
@@ -145,14 +158,14 @@ void SkipLines(DocumentFile& document, int count) {
     };
     while (skipped < count) {
         count_so_far();
-        if (document.Buffered().empty() && !document.Refill()) {
+        std::string_view bytes = document.Fill();
+        if (bytes.empty()) {
             break;  // the end of the file
         }
-        std::string_view bytes = document.Buffered();
+        auto [text, ctrl_z] = BeforeCtrlZ(bytes);
         const char* start = bytes.data();
         const char* buffer_end = start + bytes.size();
-        const auto* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, bytes.size()));
-        const char* end = ctrl_z ? ctrl_z : buffer_end;
+        const char* end = start + text.size();
         const char* p = PassCountedBlocks(start, end, count, skipped);
         bool cr_ends_buffer = false;
         while (skipped < count) {
@@ -199,23 +212,6 @@ DocumentFile::~DocumentFile() {
     }
 }
 
-void DocumentFile::Bind() {
-    names_ = kDiskNames;
-    path_.clear();
-}
-
-bool DocumentFile::FindPresent() {
-    for (const std::string& name : names_) {
-        std::string path = directory_ == "." ? name : directory_ + "/" + name;
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-            path_ = path;
-            return true;
-        }
-    }
-    return false;
-}
-
 void DocumentFile::Open(std::size_t read_size) {
     lines_read_ = 0;
     if (fd_ >= 0) {
@@ -242,36 +238,41 @@ void DocumentFile::Open(std::size_t read_size) {
     filled_ = 0;
 }
 
-std::string_view DocumentFile::Buffered() const {
+std::string_view DocumentFile::Fill() {
+    if (position_ == filled_) {
+        ssize_t n;
+        do {
+            n = read(fd_, buffer_.data(), buffer_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
+        }
+        position_ = 0;
+        filled_ = static_cast<std::size_t>(n);
+    }
     return {buffer_.data() + position_, filled_ - position_};
 }
 
-bool DocumentFile::Refill() {
-    ssize_t n;
-    do {
-        n = read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
-    }
-    position_ = 0;
-    filled_ = static_cast<std::size_t>(n);
-    return n > 0;
-}
-
 int DocumentFile::Peek() {
-    if (position_ == filled_ && !Refill()) {
-        return -1;
-    }
-    return static_cast<unsigned char>(buffer_[position_]);
+    std::string_view bytes = Fill();
+    return bytes.empty() ? -1 : static_cast<unsigned char>(bytes[0]);
 }
 
 void BindDocument(DocumentFile& document) {
-    document.Bind();
+    document.names_ = kDiskNames;
+    document.path_.clear();
 }
 
 bool DocumentPresent(DocumentFile& document) {
-    return document.FindPresent();
+    for (const std::string& name : document.names_) {
+        std::string path = document.directory_ == "." ? name : document.directory_ + "/" + name;
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            document.path_ = path;
+            return true;
+        }
+    }
+    return false;
 }
 
 void OpenDocument(DocumentFile& document) {
@@ -294,15 +295,12 @@ std::int16_t CountLines(DocumentFile& document) {
     char before_last = 0;
     bool any = false;
     for (;;) {
-        std::string_view bytes = document.Buffered();
-        if (bytes.empty() && !document.Refill()) {
+        std::string_view bytes = document.Fill();
+        if (bytes.empty()) {
             break;
         }
-        bytes = document.Buffered();
-        const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
-        std::size_t length =
-            ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes.data())
-                   : bytes.size();
+        auto [text, ctrl_z] = BeforeCtrlZ(bytes);
+        std::size_t length = text.size();
         if (line_ends < kMaxCount) {
             auto crs = static_cast<long>(CountCrs(bytes.data(), length));
             line_ends += crs;

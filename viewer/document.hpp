@@ -30,21 +30,21 @@ class DocumentFile {
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    void Bind();
-    bool FindPresent();
     // Opens the document afresh, to be read `read_size` bytes at a time.
     void Open(std::size_t read_size);
-    // The bytes read ahead; empty when the buffer has run out.
-    std::string_view Buffered() const;
+    // The bytes read ahead, reading the next part of the file when none are
+    // left; empty at the file's physical end.
+    std::string_view Fill();
     void Consume(std::size_t count) { position_ += count; }
-    // Reads the next part of the file; false at its physical end.
-    bool Refill();
     // The next byte, or -1 at the physical end.
     int Peek();
     void CountLineRead() { ++lines_read_; }
     void CountLinesRead(int count) { lines_read_ += count; }
 
   private:
+    friend void BindDocument(DocumentFile& document);
+    friend bool DocumentPresent(DocumentFile& document);
+
     std::string directory_;
     std::vector<std::string> names_;
     std::string path_;
