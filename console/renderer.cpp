@@ -95,21 +95,22 @@ class Painter {
           mode_(traits.colour_mode),
           charset_(traits.charset),
           erases_in_colour_(traits.erases_in_colour),
-          column_(picture.frame.cursor_column),
-          row_(picture.frame.cursor_row) {}
+          cursor_known_(picture.cursor.has_value()),
+          column_(picture.cursor ? picture.cursor->column : 1),
+          row_(picture.cursor ? picture.cursor->row : 1) {}
 
     void SetPen(Colours colours) {
         if (picture_.pen == colours) {
             return;
         }
-        if (picture_.pen < 0) {
+        if (!picture_.pen) {
             out_ += PenSgr(colours, mode_);
             picture_.pen = colours;
             return;
         }
         std::string sgr;
         {
-            auto old = static_cast<Colours>(picture_.pen);
+            Colours old = *picture_.pen;
             if (ForegroundOf(old) != ForegroundOf(colours)) {
                 sgr = HalfSgr(mode_, Half::kForeground, ForegroundOf(colours));
             }
@@ -131,9 +132,9 @@ class Painter {
             return;
         }
         std::string absolute = AbsoluteMove(column, row);
-        std::string relative = picture_.cursor_known ? RelativeMove(column, row) : absolute;
+        std::string relative = cursor_known_ ? RelativeMove(column, row) : absolute;
         out_ += relative.size() < absolute.size() ? relative : absolute;
-        picture_.cursor_known = true;
+        cursor_known_ = true;
         picture_.wrap_pending = false;
         column_ = column;
         row_ = row;
@@ -209,15 +210,14 @@ class Painter {
     // moving the region one row. The scroll region stays set for the next
     // frame; the rows that come in are blank and of unknown colour.
     void Scroll(int top, int bottom, int by) {
-        if (picture_.region_top != top || picture_.region_bottom != bottom) {
+        if (picture_.region != Region{top, bottom}) {
             out_ += seq::kCsi;
             out_ += std::to_string(top);
             out_ += ';';
             out_ += std::to_string(bottom);
             out_ += seq::kScrollRegion;
-            picture_.region_top = top;
-            picture_.region_bottom = bottom;
-            picture_.cursor_known = false;  // setting the region sent the cursor home
+            picture_.region = Region{top, bottom};
+            cursor_known_ = false;  // setting the region sent the cursor home
         }
         MoveTo(1, by > 0 ? bottom : top);
         for (int step = 0; step < std::abs(by); ++step) {
@@ -267,28 +267,27 @@ class Painter {
             out_ += seq::kAsciiSet;  // every frame ends with ASCII in force
             line_drawing_ = false;
         }
-        picture_.frame.cursor_column = column_;
-        picture_.frame.cursor_row = row_;
+        picture_.cursor = cursor_known_ ? std::optional(Position{column_, row_}) : std::nullopt;
         return std::move(out_);
     }
 
     int Columns() const { return picture_.columns; }
     int Rows() const { return picture_.rows; }
-    int Pen() const { return picture_.pen; }
+    std::optional<Colours> Pen() const { return picture_.pen; }
     const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
     const Frame& Shows() const { return picture_.frame; }
 
   private:
     bool At(int column, int row) const {
-        return picture_.cursor_known && !picture_.wrap_pending && column_ == column && row_ == row;
+        return cursor_known_ && !picture_.wrap_pending && column_ == column && row_ == row;
     }
 
     // Moving right along a row can be done by writing again the cells in
     // between when they already show in the pen's colours; that is often
     // shorter than a cursor move.
     bool RewriteGap(int column, int row) {
-        if (!picture_.cursor_known || picture_.wrap_pending || row_ != row || column_ > column ||
-            picture_.pen < 0) {
+        if (!cursor_known_ || picture_.wrap_pending || row_ != row || column_ > column ||
+            !picture_.pen) {
             return false;
         }
         std::array<std::uint8_t, kColumns> characters{};
@@ -328,11 +327,10 @@ class Painter {
     // Relative vertical moves stop at the scroll region's margins (and a
     // line feed at the bottom margin scrolls), so none is used across one.
     bool VerticalMoveSafe(int row) const {
-        int top = picture_.region_top;
-        int bottom = picture_.region_bottom;
-        if (top == 0) {
+        if (!picture_.region) {
             return true;
         }
+        auto [top, bottom] = *picture_.region;
         bool crosses_top = row_ >= top && row < top;
         bool crosses_bottom = row_ <= bottom && row > bottom;
         return !crosses_top && !crosses_bottom;
@@ -394,6 +392,7 @@ class Painter {
     Charset charset_;
     bool erases_in_colour_;
     bool line_drawing_ = false;  // the line-drawing set is in force
+    bool cursor_known_;
     int column_;
     int row_;
     std::string out_;
@@ -693,7 +692,7 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>
         bool pen_wanted = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
             return change.colours == painter.Pen();
         });
-        auto pen = pen_wanted ? static_cast<Colours>(painter.Pen()) : changes.front().colours;
+        Colours pen = pen_wanted ? *painter.Pen() : changes.front().colours;
         for (const Change& change : changes) {
             if (change.colours != pen) {
                 continue;

@@ -67,19 +67,33 @@ struct Frame {
     const Cell& At(int column, int row) const { return cells[CellIndex(column, row)]; }
 };
 
+// A cell's place, 1-based.
+struct Position {
+    int column;
+    int row;
+};
+
+// Rows top to bottom of a scroll region.
+struct Region {
+    int top;
+    int bottom;
+    friend bool operator==(const Region&, const Region&) = default;
+};
+
 // What the terminal shows of the screen, as far as the renderer knows it.
+// What is not known is empty (std::nullopt); a cell not known holds
+// kUnknown, a value no cell of a screen can have.
 struct Picture {
-    Frame frame;  // cells of unknown content hold kUnknown
-    bool cursor_known = false;
-    bool wrap_pending = false;  // the cursor is at the last column, about to wrap
-    int pen = -1;               // the colours in force on the terminal; -1 unknown
-    int rows = kRows;           // the terminal's size
+    Frame frame;
+    std::optional<Position> cursor;  // where the terminal's cursor stands
+    bool wrap_pending = false;       // it is at the last column, about to wrap
+    std::optional<Colours> pen;      // the colours in force on the terminal
+    int rows = kRows;                // the terminal's size
     int columns = kColumns;
-    // The colours of the terminal's cells outside the 80 x 25, when known.
+    // The colours of the terminal's cells outside the 80 x 25.
     std::optional<Colours> outside;
-    // The scroll region left set, rows top to bottom; 0 when there is none.
-    int region_top = 0;
-    int region_bottom = 0;
+    // The scroll region left set; empty when there is none.
+    std::optional<Region> region;
 
     static constexpr Cell kUnknown{0, 0x80};
     // A terminal of the given size whose content nobody knows.

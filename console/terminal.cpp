@@ -178,7 +178,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
     std::string bytes = RenderOnto(picture_, request, traits_);
-    NoteShown(picture_.region_top != 0, shown_.CurrentColours());
+    NoteShown(picture_.region.has_value(), shown_.CurrentColours());
     bells_ = 0;
     clear_outside_.reset();
     Send(bytes);
@@ -188,7 +188,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
 // longer known, and the whole screen is drawn again.
 void TerminalDevice::TakeSignalNotes() {
     if (TakeRepaintNote()) {
-        if (picture_.region_top != 0) {
+        if (picture_.region.has_value()) {
             Send(std::string(sequence::kResetRegion));
         }
         ForgetPicture();

@@ -323,7 +323,7 @@ TEST(Renderer, CursorMovesAcrossTheTopOfAScrollRegion) {
     console::Rendered shown =
         Render(Picture::Unknown(25, 80), Request(TextRows(1)), ColourMode::kXterm256);
     console::Rendered scrolled = Render(shown.picture, Request(TextRows(2)), ColourMode::kXterm256);
-    ASSERT_NE(0, scrolled.picture.region_top);
+    ASSERT_TRUE(scrolled.picture.region);
     // The cell on the top margin is drawn first (it is in the colours in
     // force), then the one just above the region.
     Frame frame = TextRows(2);
