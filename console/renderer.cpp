@@ -87,44 +87,84 @@ std::string HalfSgr(ColourMode mode, Half half, int colour) {
     return std::to_string(base + AnsiOf(colour));
 }
 
-// Builds the output and keeps the picture in step with it.
-class Painter {
+// The SGR that changes the terminal's colours from `from` (unknown: all of
+// them are set) to `to`, naming only the half that changed.
+std::string PenChange(std::optional<Colours> from, Colours to, ColourMode mode) {
+    if (!from) {
+        return PenSgr(to, mode);
+    }
+    std::string sgr;
+    if (ForegroundOf(*from) != ForegroundOf(to)) {
+        sgr = HalfSgr(mode, Half::kForeground, ForegroundOf(to));
+    }
+    if (BackgroundOf(*from) != BackgroundOf(to)) {
+        if (!sgr.empty()) {
+            sgr += ';';
+        }
+        sgr += HalfSgr(mode, Half::kBackground, BackgroundOf(to));
+    }
+    return std::string(seq::kCsi) + sgr + seq::kSelectGraphic;
+}
+
+// Glyphs as the terminal's character set takes them: UTF-8, or 7-bit
+// characters with the G0 set switched between ASCII and line drawing as
+// they need; every frame ends with ASCII in force.
+class Glyphs {
   public:
-    Painter(Picture& picture, const TerminalTraits& traits)
+    explicit Glyphs(Charset charset) : charset_(charset) {}
+
+    void Append(std::string& out, std::span<const std::uint8_t> bytes) {
+        AppendTo(out, bytes, line_drawing_);
+    }
+    // What Append would add, without adding it.
+    std::string Preview(std::span<const std::uint8_t> bytes) const {
+        std::string out;
+        bool line_drawing = line_drawing_;
+        AppendTo(out, bytes, line_drawing);
+        return out;
+    }
+    void End(std::string& out) {
+        if (line_drawing_) {
+            out += seq::kAsciiSet;
+            line_drawing_ = false;
+        }
+    }
+
+  private:
+    void AppendTo(std::string& out, std::span<const std::uint8_t> bytes, bool& line_drawing) const {
+        if (charset_ == Charset::kUtf8) {
+            AppendGlyphsUtf8(out, bytes);
+            return;
+        }
+        for (std::uint8_t byte : bytes) {
+            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
+            if (glyph.line_drawing != line_drawing) {
+                out += glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet;
+                line_drawing = glyph.line_drawing;
+            }
+            out += glyph.character;
+        }
+    }
+
+    Charset charset_;
+    bool line_drawing_ = false;  // the line-drawing set is in force
+};
+
+// The terminal's cursor as the renderer knows it, and the shortest moves
+// that take it anywhere: relative or absolute, and never a relative one
+// across a scroll region's margin.
+class Cursor {
+  public:
+    Cursor(Picture& picture, std::string& out)
         : picture_(picture),
-          mode_(traits.colour_mode),
-          charset_(traits.charset),
-          erases_in_colour_(traits.erases_in_colour),
-          cursor_known_(picture.cursor.has_value()),
+          out_(out),
+          known_(picture.cursor.has_value()),
           column_(picture.cursor ? picture.cursor->column : 1),
           row_(picture.cursor ? picture.cursor->row : 1) {}
 
-    void SetPen(Colours colours) {
-        if (picture_.pen == colours) {
-            return;
-        }
-        if (!picture_.pen) {
-            out_ += PenSgr(colours, mode_);
-            picture_.pen = colours;
-            return;
-        }
-        std::string sgr;
-        {
-            Colours old = *picture_.pen;
-            if (ForegroundOf(old) != ForegroundOf(colours)) {
-                sgr = HalfSgr(mode_, Half::kForeground, ForegroundOf(colours));
-            }
-            if (BackgroundOf(old) != BackgroundOf(colours)) {
-                if (!sgr.empty()) {
-                    sgr += ';';
-                }
-                sgr += HalfSgr(mode_, Half::kBackground, BackgroundOf(colours));
-            }
-        }
-        out_ += seq::kCsi;
-        out_ += sgr;
-        out_ += seq::kSelectGraphic;
-        picture_.pen = colours;
+    // Whether it stands there, ready to write.
+    bool At(int column, int row) const {
+        return known_ && !picture_.wrap_pending && column_ == column && row_ == row;
     }
 
     void MoveTo(int column, int row) {
@@ -132,185 +172,34 @@ class Painter {
             return;
         }
         std::string absolute = AbsoluteMove(column, row);
-        std::string relative = cursor_known_ ? RelativeMove(column, row) : absolute;
+        std::string relative = known_ ? RelativeMove(column, row) : absolute;
         out_ += relative.size() < absolute.size() ? relative : absolute;
-        cursor_known_ = true;
+        known_ = true;
         picture_.wrap_pending = false;
         column_ = column;
         row_ = row;
     }
 
-    // Cells of one colour pair, side by side on a row from `column` on.
-    void PutRun(int column, int row, const Cell* cells, int length) {
-        if (!At(column, row) && !RewriteGap(column, row)) {
-            MoveTo(column, row);
-        }
-        SetPen(cells[0].colours);
-        std::array<std::uint8_t, kColumns> characters{};
-        auto count = static_cast<std::size_t>(length);
-        for (std::size_t k = 0; k < count; ++k) {
-            characters[k] = cells[k].character;
-        }
-        AppendGlyphs(out_, std::span(characters.data(), count), line_drawing_);
-        std::copy(cells, cells + length, &picture_.frame.At(column, row));
-        int last = column + length - 1;
-        if (last >= picture_.columns) {
-            picture_.wrap_pending = true;  // the cursor stays, and wraps with the next glyph
-            column_ = last;
-        } else {
-            column_ = last + 1;
-        }
-    }
-
-    void ClearOutside(Colours colours) {
-        if (picture_.columns <= kColumns && picture_.rows <= kRows) {
-            return;
-        }
-        picture_.outside = colours;
-        SetPen(colours);
-        if (picture_.columns > kColumns) {
-            for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
-                EraseOutside(row);
-            }
-        }
-        if (picture_.rows > kRows && erases_in_colour_) {
-            MoveTo(1, kRows + 1);
-            out_ += seq::kEraseBelow;
-        }
-        for (int row = kRows + 1; row <= picture_.rows && !erases_in_colour_; ++row) {
-            MoveTo(1, row);
-            WriteBlanks(1, picture_.columns);
-        }
-    }
-
-    // Clears a row's cells right of column 80 in the pen's colours: erased
-    // where the terminal erases in the colours in force, else overwritten
-    // with blanks.
-    void EraseOutside(int row) {
-        MoveTo(kColumns + 1, row);
-        if (erases_in_colour_) {
-            out_ += seq::kEraseRowEnd;
-        } else {
-            WriteBlanks(kColumns + 1, picture_.columns - kColumns);
-        }
-    }
-
-    // Blanks from `column` on, written at the cursor, which stands there.
-    void WriteBlanks(int column, int count) {
-        out_.append(static_cast<std::size_t>(count), ' ');
-        int last = column + count - 1;
+    // Glyphs were written from the cursor on, the last in column `last`:
+    // past the terminal's last column the cursor stays, to wrap with the
+    // next glyph.
+    void Wrote(int last) {
         picture_.wrap_pending = last >= picture_.columns;
         column_ = picture_.wrap_pending ? last : last + 1;
     }
-
-    void Bell() { out_ += seq::kBell; }
-
-    // Scrolls rows top to bottom by `by` rows (up when positive): line
-    // feeds at the region's bottom margin, or reverse index at its top, each
-    // moving the region one row. The scroll region stays set for the next
-    // frame; the rows that come in are blank and of unknown colour.
-    void Scroll(int top, int bottom, int by) {
-        if (picture_.region != Region{top, bottom}) {
-            out_ += seq::kCsi;
-            out_ += std::to_string(top);
-            out_ += ';';
-            out_ += std::to_string(bottom);
-            out_ += seq::kScrollRegion;
-            picture_.region = Region{top, bottom};
-            cursor_known_ = false;  // setting the region sent the cursor home
-        }
-        MoveTo(1, by > 0 ? bottom : top);
-        for (int step = 0; step < std::abs(by); ++step) {
-            if (by > 0) {
-                out_ += seq::kLineFeed;
-            } else {
-                out_ += seq::kReverseIndex;
-            }
-        }
-        Frame& frame = picture_.frame;
-        auto row_start = [&](int row) {
-            return frame.cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns;
-        };
-        if (by > 0) {
-            std::copy(row_start(top + by), row_start(bottom + 1), row_start(top));
-        } else {
-            std::copy_backward(row_start(top), row_start(bottom + 1 + by), row_start(bottom + 1));
-        }
-        int first_new = by > 0 ? bottom - by + 1 : top;
-        int last_new = by > 0 ? bottom : top - by - 1;
-        std::fill(row_start(first_new), row_start(last_new + 1), Picture::kUnknown);
-        if (picture_.columns > kColumns && picture_.outside) {
-            for (int row = first_new; row <= last_new; ++row) {
-                SetPen(*picture_.outside);
-                EraseOutside(row);
-            }
-        }
+    // Setting a scroll region sends it home.
+    void Forget() { known_ = false; }
+    // Whether it stands on `row` at or left of `column`, so that writing
+    // again the cells in between brings it there.
+    bool LeftOf(int column, int row) const {
+        return known_ && !picture_.wrap_pending && row_ == row && column_ <= column;
     }
-
-    // Whether erasing to the end of a row leaves only cells of the frame's
-    // own in the colours: on a wider terminal it also erases beyond column 80.
-    bool CanEraseTail(Colours colours) const {
-        return erases_in_colour_ && (picture_.columns <= kColumns || picture_.outside == colours);
+    int Column() const { return column_; }
+    void Keep() {
+        picture_.cursor = known_ ? std::optional(Position{column_, row_}) : std::nullopt;
     }
-
-    void EraseTail(int column, int row, Colours colours) {
-        MoveTo(column, row);
-        SetPen(colours);
-        out_ += seq::kEraseRowEnd;
-        for (int c = column; c <= std::min(kColumns, picture_.columns); ++c) {
-            picture_.frame.At(c, row) = Cell{' ', colours};
-        }
-    }
-
-    std::string Finish() {
-        if (line_drawing_) {
-            out_ += seq::kAsciiSet;  // every frame ends with ASCII in force
-            line_drawing_ = false;
-        }
-        picture_.cursor = cursor_known_ ? std::optional(Position{column_, row_}) : std::nullopt;
-        return std::move(out_);
-    }
-
-    int Columns() const { return picture_.columns; }
-    int Rows() const { return picture_.rows; }
-    std::optional<Colours> Pen() const { return picture_.pen; }
-    const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
-    const Frame& Shows() const { return picture_.frame; }
 
   private:
-    bool At(int column, int row) const {
-        return cursor_known_ && !picture_.wrap_pending && column_ == column && row_ == row;
-    }
-
-    // Moving right along a row can be done by writing again the cells in
-    // between when they already show in the pen's colours; that is often
-    // shorter than a cursor move.
-    bool RewriteGap(int column, int row) {
-        if (!cursor_known_ || picture_.wrap_pending || row_ != row || column_ > column ||
-            !picture_.pen) {
-            return false;
-        }
-        std::array<std::uint8_t, kColumns> characters{};
-        std::size_t count = 0;
-        for (int c = column_; c < column; ++c) {
-            const Cell& shown = picture_.frame.At(c, row);
-            if (shown == Picture::kUnknown || shown.colours != picture_.pen) {
-                return false;
-            }
-            characters[count++] = shown.character;
-        }
-        std::string gap;
-        bool line_drawing = line_drawing_;
-        AppendGlyphs(gap, std::span(characters.data(), count), line_drawing);
-        if (gap.size() > Csi(column - column_, seq::kCursorForward).size()) {
-            return false;
-        }
-        out_ += gap;
-        line_drawing_ = line_drawing;
-        column_ = column;
-        return true;
-    }
-
     static std::string AbsoluteMove(int column, int row) {
         std::string s(seq::kCsi);
         if (row != 1 || column != 1) {
@@ -369,33 +258,190 @@ class Painter {
         return s;
     }
 
-    // The glyphs of the bytes: UTF-8, or 7-bit characters with the G0 set
-    // switched between ASCII and line drawing as they need.
-    void AppendGlyphs(std::string& out, std::span<const std::uint8_t> bytes,
-                      bool& line_drawing) const {
-        if (charset_ == Charset::kUtf8) {
-            AppendGlyphsUtf8(out, bytes);
+    Picture& picture_;
+    std::string& out_;
+    bool known_;
+    int column_;
+    int row_;
+};
+
+// Builds the output and keeps the picture in step with it.
+class Painter {
+  public:
+    Painter(Picture& picture, const TerminalTraits& traits)
+        : picture_(picture),
+          mode_(traits.colour_mode),
+          glyphs_(traits.charset),
+          erases_in_colour_(traits.erases_in_colour),
+          cursor_(picture, out_) {}
+
+    void SetPen(Colours colours) {
+        if (picture_.pen != colours) {
+            out_ += PenChange(picture_.pen, colours, mode_);
+            picture_.pen = colours;
+        }
+    }
+
+    // Cells of one colour pair, side by side on a row from `column` on.
+    void PutRun(int column, int row, const Cell* cells, int length) {
+        if (!cursor_.At(column, row) && !RewriteGap(column, row)) {
+            cursor_.MoveTo(column, row);
+        }
+        SetPen(cells[0].colours);
+        std::array<std::uint8_t, kColumns> characters{};
+        auto count = static_cast<std::size_t>(length);
+        for (std::size_t k = 0; k < count; ++k) {
+            characters[k] = cells[k].character;
+        }
+        glyphs_.Append(out_, std::span(characters.data(), count));
+        std::copy(cells, cells + length, &picture_.frame.At(column, row));
+        cursor_.Wrote(column + length - 1);
+    }
+
+    void ClearOutside(Colours colours) {
+        if (picture_.columns <= kColumns && picture_.rows <= kRows) {
             return;
         }
-        for (std::uint8_t byte : bytes) {
-            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
-            if (glyph.line_drawing != line_drawing) {
-                out += glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet;
-                line_drawing = glyph.line_drawing;
+        picture_.outside = colours;
+        SetPen(colours);
+        if (picture_.columns > kColumns) {
+            for (int row = 1; row <= std::min(kRows, picture_.rows); ++row) {
+                EraseOutside(row);
             }
-            out += glyph.character;
         }
+        if (picture_.rows > kRows && erases_in_colour_) {
+            cursor_.MoveTo(1, kRows + 1);
+            out_ += seq::kEraseBelow;
+        }
+        for (int row = kRows + 1; row <= picture_.rows && !erases_in_colour_; ++row) {
+            cursor_.MoveTo(1, row);
+            WriteBlanks(1, picture_.columns);
+        }
+    }
+
+    // Clears a row's cells right of column 80 in the pen's colours: erased
+    // where the terminal erases in the colours in force, else overwritten
+    // with blanks.
+    void EraseOutside(int row) {
+        cursor_.MoveTo(kColumns + 1, row);
+        if (erases_in_colour_) {
+            out_ += seq::kEraseRowEnd;
+        } else {
+            WriteBlanks(kColumns + 1, picture_.columns - kColumns);
+        }
+    }
+
+    // Blanks from `column` on, written at the cursor, which stands there.
+    void WriteBlanks(int column, int count) {
+        out_.append(static_cast<std::size_t>(count), ' ');
+        cursor_.Wrote(column + count - 1);
+    }
+
+    void MoveTo(int column, int row) { cursor_.MoveTo(column, row); }
+
+    void Bell() { out_ += seq::kBell; }
+
+    // Scrolls rows top to bottom by `by` rows (up when positive): line
+    // feeds at the region's bottom margin, or reverse index at its top, each
+    // moving the region one row. The scroll region stays set for the next
+    // frame; the rows that come in are blank and of unknown colour.
+    void Scroll(int top, int bottom, int by) {
+        if (picture_.region != Region{top, bottom}) {
+            out_ += seq::kCsi;
+            out_ += std::to_string(top);
+            out_ += ';';
+            out_ += std::to_string(bottom);
+            out_ += seq::kScrollRegion;
+            picture_.region = Region{top, bottom};
+            cursor_.Forget();
+        }
+        cursor_.MoveTo(1, by > 0 ? bottom : top);
+        for (int step = 0; step < std::abs(by); ++step) {
+            if (by > 0) {
+                out_ += seq::kLineFeed;
+            } else {
+                out_ += seq::kReverseIndex;
+            }
+        }
+        Frame& frame = picture_.frame;
+        auto row_start = [&](int row) {
+            return frame.cells.begin() + static_cast<std::ptrdiff_t>(row - 1) * kColumns;
+        };
+        if (by > 0) {
+            std::copy(row_start(top + by), row_start(bottom + 1), row_start(top));
+        } else {
+            std::copy_backward(row_start(top), row_start(bottom + 1 + by), row_start(bottom + 1));
+        }
+        int first_new = by > 0 ? bottom - by + 1 : top;
+        int last_new = by > 0 ? bottom : top - by - 1;
+        std::fill(row_start(first_new), row_start(last_new + 1), Picture::kUnknown);
+        if (picture_.columns > kColumns && picture_.outside) {
+            for (int row = first_new; row <= last_new; ++row) {
+                SetPen(*picture_.outside);
+                EraseOutside(row);
+            }
+        }
+    }
+
+    // Whether erasing to the end of a row leaves only cells of the frame's
+    // own in the colours: on a wider terminal it also erases beyond column 80.
+    bool CanEraseTail(Colours colours) const {
+        return erases_in_colour_ && (picture_.columns <= kColumns || picture_.outside == colours);
+    }
+
+    void EraseTail(int column, int row, Colours colours) {
+        cursor_.MoveTo(column, row);
+        SetPen(colours);
+        out_ += seq::kEraseRowEnd;
+        for (int c = column; c <= std::min(kColumns, picture_.columns); ++c) {
+            picture_.frame.At(c, row) = Cell{' ', colours};
+        }
+    }
+
+    std::string Finish() {
+        glyphs_.End(out_);
+        cursor_.Keep();
+        return std::move(out_);
+    }
+
+    int Columns() const { return picture_.columns; }
+    int Rows() const { return picture_.rows; }
+    std::optional<Colours> Pen() const { return picture_.pen; }
+    const Cell& Showing(int column, int row) const { return picture_.frame.At(column, row); }
+    const Frame& Shows() const { return picture_.frame; }
+
+  private:
+    // Moving right along a row can be done by writing again the cells in
+    // between when they already show in the pen's colours; that is often
+    // shorter than a cursor move.
+    bool RewriteGap(int column, int row) {
+        if (!cursor_.LeftOf(column, row) || !picture_.pen) {
+            return false;
+        }
+        std::array<std::uint8_t, kColumns> characters{};
+        std::size_t count = 0;
+        for (int c = cursor_.Column(); c < column; ++c) {
+            const Cell& shown = picture_.frame.At(c, row);
+            if (shown == Picture::kUnknown || shown.colours != picture_.pen) {
+                return false;
+            }
+            characters[count++] = shown.character;
+        }
+        std::string gap = glyphs_.Preview(std::span(characters.data(), count));
+        if (gap.size() > Csi(column - cursor_.Column(), seq::kCursorForward).size()) {
+            return false;
+        }
+        glyphs_.Append(out_, std::span(characters.data(), count));
+        cursor_.Wrote(column - 1);
+        return true;
     }
 
     Picture& picture_;
     ColourMode mode_;
-    Charset charset_;
+    Glyphs glyphs_;
     bool erases_in_colour_;
-    bool line_drawing_ = false;  // the line-drawing set is in force
-    bool cursor_known_;
-    int column_;
-    int row_;
     std::string out_;
+    Cursor cursor_;
 };
 
 }  // namespace
