@@ -64,7 +64,7 @@ TEST(Console, BellRingsWithoutMovingTheCursor) {
 TEST(Console, InterruptActsAtTheNextWriteWithCaretCInCurrentColours) {
     TestDevice device;
     Console console(device);
-    console::SetColors(console, 14, 1);
+    console::SetColors(console, console::kYellow, console::kBlue);
     console.MoveCursor(5, 10);
     device.BreakDuringPause(1);
     console.Pause(10);  // the interrupt key comes now; nothing happens yet
@@ -78,7 +78,7 @@ TEST(Console, InterruptActsAtTheNextWriteWithCaretCInCurrentColours) {
     EXPECT_EQ('x', screen.At(5, 10).character);
     EXPECT_EQ('^', screen.At(6, 10).character);
     EXPECT_EQ('C', screen.At(7, 10).character);
-    EXPECT_EQ(MakeColours(14, 1), screen.At(7, 10).colours);
+    EXPECT_EQ(MakeColours(console::kYellow, console::kBlue), screen.At(7, 10).colours);
     EXPECT_EQ(1, screen.CursorColumn());
     EXPECT_EQ(11, screen.CursorRow());
 }

@@ -190,13 +190,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The report of a failed count read on row 2, in the first progress
         // line's white on black.
-        HandBackColoursCase{
-            "CountReadFails", 10, Inject("read", "EIO"), {}, console::MakeColours(15, 0)},
+        HandBackColoursCase{"CountReadFails",
+                            10,
+                            Inject("read", "EIO"),
+                            {},
+                            console::MakeColours(console::kWhite, console::kBlack)},
         // A failed page load: the end mark's light blue on black.
-        HandBackColoursCase{"PageLoadFails", 50, {}, {"remove", kDown}, console::MakeColours(9, 0)},
-        HandBackColoursCase{"Escape", 50, {}, {kEscape}, console::MakeColours(8, 0)},
-        HandBackColoursCase{"InterruptKey", 50, {}, {kInterrupt}, console::MakeColours(7, 0)},
-        HandBackColoursCase{"Refusal", 0, {}, {}, console::MakeColours(7, 0)}),
+        HandBackColoursCase{"PageLoadFails",
+                            50,
+                            {},
+                            {"remove", kDown},
+                            console::MakeColours(console::kLightBlue, console::kBlack)},
+        HandBackColoursCase{
+            "Escape", 50, {}, {kEscape}, console::MakeColours(console::kDarkGrey, console::kBlack)},
+        HandBackColoursCase{"InterruptKey",
+                            50,
+                            {},
+                            {kInterrupt},
+                            console::MakeColours(console::kLightGrey, console::kBlack)},
+        HandBackColoursCase{
+            "Refusal", 0, {}, {}, console::MakeColours(console::kLightGrey, console::kBlack)}),
     testing_support::ByName);
 
 TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
@@ -208,7 +221,9 @@ TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
     console::Frame frame = session.Terminal().Read();
     ASSERT_EQ(0u, Row(session, 2).find("Runtime error 154"));
     for (int column = 1; column <= 31; ++column) {
-        EXPECT_EQ(console::MakeColours(15, 0), frame.At(column, 2).colours) << column;
+        EXPECT_EQ(console::MakeColours(console::kWhite, console::kBlack),
+                  frame.At(column, 2).colours)
+            << column;
     }
 }
 
@@ -285,7 +300,8 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
         "\x1b"
         "7\x1b[r\x1b"
         "8" +
-            console::PenSgr(console::MakeColours(7, 0), console::ColourMode::kXterm256),
+            console::PenSgr(console::MakeColours(console::kLightGrey, console::kBlack),
+                            console::ColourMode::kXterm256),
         session.Output().substr(shown));
     EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
@@ -369,7 +385,8 @@ TEST(EndToEnd, LargeTerminalShowsTheScreenTopLeftAndClearsTheRest) {
     session.Settle(100);
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
     for (auto [column, row] : {std::pair{81, 1}, {100, 25}, {1, 26}, {100, 30}}) {
-        EXPECT_EQ(console::MakeColours(7, 0), session.Terminal().ColoursAt(column, row))
+        EXPECT_EQ(console::MakeColours(console::kLightGrey, console::kBlack),
+                  session.Terminal().ColoursAt(column, row))
             << column << "," << row;
     }
 }

@@ -128,8 +128,8 @@ TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
     std::string hostile = "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x1b[6n\x1bP\x9b\x1b]52;c;eA==\x07";
     Frame frame;
     for (std::size_t i = 0; i < frame.cells.size(); ++i) {
-        frame.cells[i] =
-            Cell{static_cast<std::uint8_t>(hostile[i % hostile.size()]), MakeColours(7, 0)};
+        frame.cells[i] = Cell{static_cast<std::uint8_t>(hostile[i % hostile.size()]),
+                              MakeColours(console::kLightGrey, console::kBlack)};
     }
     VtermScreen terminal;
     console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame), GetParam());
@@ -162,7 +162,8 @@ Frame TextRows(int first) {
         std::string text = "line " + std::to_string(first + row - 3);
         for (std::size_t i = 0; i < text.size(); ++i) {
             frame.At(static_cast<int>(i) + 1, row) =
-                Cell{static_cast<std::uint8_t>(text[i]), MakeColours(7, 0)};
+                Cell{static_cast<std::uint8_t>(text[i]),
+                     MakeColours(console::kLightGrey, console::kBlack)};
         }
     }
     frame.cursor_row = 24;
@@ -182,7 +183,7 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
         for (int columns : {80, 100}) {
             VtermScreen terminal(25, columns);
             RenderRequest first = Request(TextRows(c.from));
-            first.clear_outside = MakeColours(7, 0);
+            first.clear_outside = MakeColours(console::kLightGrey, console::kBlack);
             console::Rendered shown =
                 Render(Picture::Unknown(25, columns), first, ColourMode::kXterm256);
             terminal.Feed(shown.bytes);
@@ -194,7 +195,9 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
             EXPECT_EQ(std::string::npos, moved.bytes.find("line 10")) << "a moved row was drawn";
             EXPECT_EQ(ScreenText(TextRows(c.to)), ScreenText(terminal.Read()));
             for (int row = 1; row <= 25; ++row) {
-                EXPECT_EQ(MakeColours(7, 0), terminal.ColoursAt(columns, row)) << row;
+                EXPECT_EQ(MakeColours(console::kLightGrey, console::kBlack),
+                          terminal.ColoursAt(columns, row))
+                    << row;
             }
         }
     }
@@ -213,7 +216,7 @@ TEST(Renderer, WithoutColourEraseNothingIsErased) {
         for (int step = 0; step < 20; ++step) {
             RenderRequest request = Request(frame);
             if (step == 0) {
-                request.clear_outside = MakeColours(7, 1);
+                request.clear_outside = MakeColours(console::kLightGrey, console::kBlue);
             }
             console::Rendered rendered = Render(picture, request, no_erase);
             EXPECT_EQ(std::string::npos, rendered.bytes.find("\x1b[K")) << step;
@@ -353,7 +356,7 @@ TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
     frame.cursor_column = 1;
     frame.cursor_row = 24;
     console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
-    frame.At(62, 25) = Cell{'5', MakeColours(7, 0)};
+    frame.At(62, 25) = Cell{'5', MakeColours(console::kLightGrey, console::kBlack)};
     console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     // Down to row 25, over to column 62, the digit, back to (1, 24).
     EXPECT_EQ("\n\x1b[61C5\x1b[A\r", second.bytes);
@@ -362,8 +365,8 @@ TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
 TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
     Frame frame;
     console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
-    frame.At(1, 1) = Cell{'a', MakeColours(14, 0)};  // yellow on black
-    frame.At(2, 1) = Cell{'b', MakeColours(14, 1)};  // yellow on blue
+    frame.At(1, 1) = Cell{'a', MakeColours(console::kYellow, console::kBlack)};  // yellow on black
+    frame.At(2, 1) = Cell{'b', MakeColours(console::kYellow, console::kBlue)};   // yellow on blue
     console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     EXPECT_EQ("\x1b[93ma\x1b[44mb\r", second.bytes);
 }
@@ -403,9 +406,9 @@ TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
     VtermScreen terminal(30, 100);
     terminal.Feed("\x1b[41m\x1b[2J");  // stale red everywhere
     Frame frame;
-    frame.At(80, 25) = Cell{'z', MakeColours(15, 1)};
+    frame.At(80, 25) = Cell{'z', MakeColours(console::kWhite, console::kBlue)};
     RenderRequest request = Request(frame);
-    request.clear_outside = MakeColours(7, 1);
+    request.clear_outside = MakeColours(console::kLightGrey, console::kBlue);
     console::Rendered rendered = Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
@@ -418,8 +421,8 @@ TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
 TEST(Renderer, SmallerTerminalGetsWhatFits) {
     VtermScreen terminal(24, 80);
     Frame frame;
-    frame.At(1, 24) = Cell{'y', MakeColours(7, 0)};
-    frame.At(1, 25) = Cell{'n', MakeColours(7, 0)};
+    frame.At(1, 24) = Cell{'y', MakeColours(console::kLightGrey, console::kBlack)};
+    frame.At(1, 25) = Cell{'n', MakeColours(console::kLightGrey, console::kBlack)};
     frame.cursor_row = 25;
     console::Rendered rendered =
         Render(Picture::Unknown(24, 80), Request(frame), ColourMode::kAnsi16);
@@ -475,8 +478,8 @@ TEST(Renderer, SevenBitSwitchesSetsOnlyWhereNeeded) {
         "a\xBE\xC4\xC4"
         "b";  // a ╛ ─ ─ b
     for (std::size_t i = 0; i < row.size(); ++i) {
-        frame.At(static_cast<int>(i) + 1, 1) =
-            Cell{static_cast<std::uint8_t>(row[i]), MakeColours(7, 0)};
+        frame.At(static_cast<int>(i) + 1, 1) = Cell{
+            static_cast<std::uint8_t>(row[i]), MakeColours(console::kLightGrey, console::kBlack)};
     }
     frame.cursor_column = 6;
     console::Rendered rendered =

@@ -52,7 +52,7 @@ TEST(Screen, EightiethCharacterOnRow25ScrollsAtOnce) {
     Screen screen;
     screen.MoveCursor(1, 2);
     screen.Write("second row");
-    screen.SetBackground(1);
+    screen.SetBackground(console::kBlue);
     screen.MoveCursor(1, 25);
     screen.Write(std::string(79, 'a'));
     EXPECT_EQ(80, screen.CursorColumn());
@@ -65,7 +65,9 @@ TEST(Screen, EightiethCharacterOnRow25ScrollsAtOnce) {
     EXPECT_EQ('b', screen.At(80, 24).character);
     // The new row is blank in the current colours.
     for (int column = 1; column <= 80; ++column) {
-        EXPECT_EQ((Cell{' ', MakeColours(7, 1)}), screen.At(column, 25)) << column;
+        EXPECT_EQ((Cell{' ', MakeColours(console::kLightGrey, console::kBlue)}),
+                  screen.At(column, 25))
+            << column;
     }
 }
 
@@ -123,36 +125,37 @@ TEST(Screen, StartsBlankInLightGreyOnBlack) {
     Screen screen;
     EXPECT_EQ(1, screen.CursorColumn());
     EXPECT_EQ(1, screen.CursorRow());
-    EXPECT_EQ(MakeColours(7, 0), screen.CurrentColours());
-    EXPECT_EQ((Cell{' ', MakeColours(7, 0)}), screen.At(80, 25));
+    EXPECT_EQ(MakeColours(console::kLightGrey, console::kBlack), screen.CurrentColours());
+    EXPECT_EQ((Cell{' ', MakeColours(console::kLightGrey, console::kBlack)}), screen.At(80, 25));
 }
 
 TEST(Screen, ClearTakesCurrentColoursAndSendsCursorHome) {
     Screen screen;
     screen.Write("text");
-    screen.SetForeground(14);
-    screen.SetBackground(4);
+    screen.SetForeground(console::kYellow);
+    screen.SetBackground(console::kRed);
     screen.MoveCursor(40, 20);
     screen.Clear();
     EXPECT_EQ(1, screen.CursorColumn());
     EXPECT_EQ(1, screen.CursorRow());
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            ASSERT_EQ((Cell{' ', MakeColours(14, 4)}), screen.At(column, row));
+            ASSERT_EQ((Cell{' ', MakeColours(console::kYellow, console::kRed)}),
+                      screen.At(column, row));
         }
     }
 }
 
 TEST(Screen, ForegroundAndBackgroundChangeOneHalfEach) {
     Screen screen;
-    screen.SetForeground(12);
-    EXPECT_EQ(MakeColours(12, 0), screen.CurrentColours());
-    screen.SetBackground(3);
-    EXPECT_EQ(MakeColours(12, 3), screen.CurrentColours());
-    screen.SetForeground(15);
-    EXPECT_EQ(MakeColours(15, 3), screen.CurrentColours());
+    screen.SetForeground(console::kLightRed);
+    EXPECT_EQ(MakeColours(console::kLightRed, console::kBlack), screen.CurrentColours());
+    screen.SetBackground(console::kCyan);
+    EXPECT_EQ(MakeColours(console::kLightRed, console::kCyan), screen.CurrentColours());
+    screen.SetForeground(console::kWhite);
+    EXPECT_EQ(MakeColours(console::kWhite, console::kCyan), screen.CurrentColours());
     screen.Write("w");
-    EXPECT_EQ((Cell{'w', MakeColours(15, 3)}), screen.At(1, 1));
+    EXPECT_EQ((Cell{'w', MakeColours(console::kWhite, console::kCyan)}), screen.At(1, 1));
 }
 
 }  // namespace
