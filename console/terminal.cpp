@@ -143,14 +143,13 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
 }
 
 TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize size)
-    : fd_(fd), traits_(traits) {
-    picture_ = Picture::Unknown(size.ws_row, size.ws_col);
+    : fd_(fd), traits_(traits), picture_(Picture::Unknown(size.ws_row, size.ws_col)) {
     std::string start(sequence::kShowCursor);  // the cursor is always shown
     if (size.ws_row < kRows || size.ws_col < kColumns) {
         start += sequence::kAskFor80x25;
     }
     start += PushIntoScrollback(size.ws_row);
-    Send(start);
+    SendToTerminal(start);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -181,7 +180,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     NoteShown(picture_.region.has_value(), shown_.CurrentColours());
     bells_ = 0;
     clear_outside_.reset();
-    Send(bytes);
+    SendToTerminal(bytes);
 }
 
 // A resize, or a return from being stopped: the terminal's picture is no
@@ -189,7 +188,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
 void TerminalDevice::TakeSignalNotes() {
     if (TakeRepaintNote()) {
         if (picture_.region.has_value()) {
-            Send(std::string(sequence::kResetRegion));
+            SendToTerminal(sequence::kResetRegion);
         }
         ForgetPicture();
     }
@@ -213,13 +212,9 @@ void TerminalDevice::ForgetPicture() {
 void TerminalDevice::Redraw() {
     std::string reset(sequence::kResetRegion);
     reset += sequence::kAsciiSet;
-    Send(reset);
+    SendToTerminal(reset);
     ForgetPicture();
     redraw_ = true;
-}
-
-void TerminalDevice::Send(const std::string& bytes) const {
-    SendToTerminal(bytes);
 }
 
 // Without `wait`, one read takes what has been typed. With it, the program

@@ -47,7 +47,6 @@ class TerminalDevice : public Device {
     void ForgetPicture();
     void Redraw();
     void Paint(bool awaiting_key);
-    void Send(const std::string& bytes) const;
     void HandBack();
 
     int fd_;

@@ -18,7 +18,7 @@ constexpr std::string_view kActingBytes = "\x07\x08\x0A\x0D\x1A";
 // (code page 437 bytes) nearest to them.
 struct Nearest {
     char32_t character;
-    std::string_view glyphs;
+    std::string_view glyphs;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::array<Nearest, 36> kNearest = {{
     {U'\u2010', "-"},    {U'\u2011', "-"},   {U'\u2012', "-"},    {U'\u2013', "-"},

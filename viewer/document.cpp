@@ -66,7 +66,7 @@ std::size_t CountCrs(const char* bytes, std::size_t size) {
 // there is one.
 struct Text {
     std::string_view bytes;
-    bool ctrl_z;
+    bool ctrl_z;  // cppcheck-suppress unusedStructMember
 };
 Text BeforeCtrlZ(std::string_view bytes) {
     const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
