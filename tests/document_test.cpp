@@ -1,5 +1,6 @@
 #include "viewer/document.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,6 +121,114 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
                 ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << round << " top " << top;
             }
         }
+    }
+}
+
+// Writes a sparse document: each piece of text at its offset, holes in
+// between, and the file `size` bytes long.
+void WriteSparse(const std::string& path, const std::vector<std::pair<off_t, std::string>>& pieces,
+                 off_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (const auto& [at, text] : pieces) {
+        ASSERT_EQ(static_cast<ssize_t>(text.size()), pwrite(fd, text.data(), text.size(), at));
+    }
+    ASSERT_EQ(0, ftruncate(fd, size));
+    close(fd);
+}
+
+// Counts and loads the first page of a document, against the line rules
+// applied to every byte of it.
+void ExpectTheLineRules(const TempDir& dir, const std::string& what) {
+    std::string bytes = testing_support::ReadFile(dir.PathOf(testing_support::kDocumentFileName));
+    std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
+    DocumentFile document{dir.Path()};
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    viewer::OpenDocument(document);
+    ASSERT_EQ(static_cast<int>(lines.size()), viewer::CountLines(document)) << what;
+    for (int top : {1, 2, 5, 30}) {
+        viewer::PageText page;
+        viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            std::size_t n = static_cast<std::size_t>(top - 1) + i;
+            ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << what << " top " << top;
+        }
+    }
+}
+
+// Holes met where a read begins: after a line end, before a line end, in
+// the middle of a line, at the start, and up to the end.
+TEST(Document, HolesAtTheEdgesOfReads) {
+    constexpr off_t k64 = 64 * 1024;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<off_t, std::string>> pieces;
+        off_t size;
+    };
+    for (const Case& c : {
+             // The first read (64 KiB) ends with the data.
+             Case{"line end, then a hole to the end",
+                  {{0, std::string(k64 - 1, 'a') + "\r"}},
+                  3 * k64},
+             Case{"CR LF, then a hole to the end",
+                  {{0, std::string(k64 - 2, 'a') + "\r\n"}},
+                  3 * k64},
+             Case{"a hole after a line's text", {{0, std::string(k64, 'a')}}, 2 * k64},
+             Case{"a hole, then the last line end", {{k64 - 1, "a"}, {2 * k64, "\r"}}, 2 * k64 + 1},
+             Case{"a line across a hole", {{0, "one\rtwo"}, {5 * k64, "three\r\nfour"}}, 6 * k64},
+             Case{"a hole first", {{4 * k64, "after\r\nthe hole"}}, 5 * k64},
+             Case{"nothing but a hole", {}, 4 * k64},
+             Case{"a Ctrl-Z after a hole", {{0, "x\r"}, {3 * k64, "y\x1a\rz\r"}}, 4 * k64},
+         }) {
+        TempDir dir;
+        WriteSparse(dir.PathOf(testing_support::kDocumentFileName), c.pieces, c.size);
+        ExpectTheLineRules(dir, c.name);
+    }
+}
+
+// A sparse document: pieces of text with holes between them (and maybe
+// before the first and after the last), which read as NUL bytes. The
+// reader steps over the holes, and what it finds must be what reading
+// every byte finds.
+TEST(Document, SparseDocumentsFollowTheLineRules) {
+    std::mt19937 random(23);
+    const std::string alphabet = "ab\r\n\r\x1a";
+    for (int round = 0; round < 60; ++round) {
+        TempDir dir;
+        std::string path = dir.PathOf(testing_support::kDocumentFileName);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        off_t at = 0;
+        int pieces = static_cast<int>(random() % 5);
+        for (int piece = 0; piece <= pieces; ++piece) {
+            // Holes of a few blocks up to a few reads, so that some lie
+            // across the reads' boundaries.
+            at += static_cast<off_t>(random() % 3 == 0 ? 0 : (random() % 40) * 4096);
+            std::string text;
+            int length = static_cast<int>(random() % 300);
+            for (int i = 0; i < length; ++i) {
+                text += random() % 8 == 0
+                            ? std::string(random() % 300, 'x')
+                            : std::string(1, alphabet[random() % (round % 3 ? 5 : 6)]);
+            }
+            // Half the pieces end where a read ends (64 KiB for the count,
+            // 16 KiB for a page), so that the hole after them is met at the
+            // start of a read.
+            constexpr off_t kReadEnd = 64 * 1024;
+            if (random() % 2 == 0) {
+                off_t end = (at + static_cast<off_t>(text.size()) + kReadEnd) / kReadEnd * kReadEnd;
+                at = end - static_cast<off_t>(text.size());
+            }
+            ASSERT_EQ(static_cast<ssize_t>(text.size()), pwrite(fd, text.data(), text.size(), at));
+            at += static_cast<off_t>(text.size());
+        }
+        if (random() % 2 == 0) {
+            at += static_cast<off_t>((random() % 60) * 4096);  // a hole up to the end
+            ASSERT_EQ(0, ftruncate(fd, at));
+        }
+        close(fd);
+        ExpectTheLineRules(dir, "round " + std::to_string(round));
     }
 }
 

@@ -112,6 +112,7 @@ void TakeText(DocumentFile& document, std::string* text) {
 // after it); stops before a Ctrl-Z and at the end of the file.
 void SkipToLineEnd(DocumentFile& document) {
     for (;;) {
+        document.SkipHole();
         std::string_view bytes = document.Fill();
         if (bytes.empty()) {
             return;
@@ -158,6 +159,7 @@ void SkipLines(DocumentFile& document, int count) {
     };
     while (skipped < count) {
         count_so_far();
+        document.SkipHole();
         std::string_view bytes = document.Fill();
         if (bytes.empty()) {
             break;  // the end of the file
@@ -233,6 +235,9 @@ void DocumentFile::Open(std::size_t read_size) {
         EndWithRuntimeError(5, FailedOperation::kOpen, lines_read_);
     }
     fd_ = fd;
+    // Fewer blocks than its size needs: some of it is holes.
+    constexpr off_t kBlockBytes = 512;  // the unit of st_blocks
+    sparse_ = status.st_blocks * kBlockBytes < status.st_size;
     buffer_.resize(read_size);
     position_ = 0;
     filled_ = 0;
@@ -251,6 +256,25 @@ std::string_view DocumentFile::Fill() {
         filled_ = static_cast<std::size_t>(n);
     }
     return {buffer_.data() + position_, filled_ - position_};
+}
+
+std::uint64_t DocumentFile::SkipHole() {
+    if (!sparse_ || position_ != filled_) {
+        return 0;
+    }
+    off_t here = lseek(fd_, 0, SEEK_CUR);
+    off_t data = here < 0 ? -1 : lseek(fd_, here, SEEK_DATA);
+    if (data >= 0) {
+        return static_cast<std::uint64_t>(data - here);
+    }
+    if (here >= 0 && errno == ENXIO) {  // nothing but a hole up to the end
+        off_t end = lseek(fd_, 0, SEEK_END);
+        return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+    }
+    if (here >= 0) {
+        lseek(fd_, here, SEEK_SET);  // holes cannot be found here: read on
+    }
+    return 0;
 }
 
 int DocumentFile::Peek() {
@@ -288,13 +312,19 @@ std::string ReadDocumentLine(DocumentFile& document) {
 // Counting reads every byte up to the document's end but keeps no text: the
 // count is the number of line ends (one per CR) before the first Ctrl-Z,
 // plus one for a last line without a line end, or 1 for an empty document.
-// Each buffer is scanned whole for the Ctrl-Z and then for CRs.
+// Each buffer is scanned whole for the Ctrl-Z and then for CRs; the holes
+// of a sparse file, all NUL bytes, are stepped over.
 std::int16_t CountLines(DocumentFile& document) {
     long line_ends = 0;
     char last = 0;
     char before_last = 0;
     bool any = false;
     for (;;) {
+        if (std::uint64_t hole = document.SkipHole(); hole > 0) {
+            before_last = hole > 1 ? 0 : last;  // the hole's NUL bytes
+            last = 0;
+            any = true;
+        }
         std::string_view bytes = document.Fill();
         if (bytes.empty()) {
             break;

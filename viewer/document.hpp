@@ -36,6 +36,11 @@ class DocumentFile {
     // left; empty at the file's physical end.
     std::string_view Fill();
     void Consume(std::size_t count) { position_ += count; }
+    // When the bytes read ahead are used up and a hole of a sparse file
+    // comes next, steps over it and says how long it was; 0 otherwise. A
+    // hole reads as NUL bytes, which hold no line end and no Ctrl-Z, so
+    // stepping over one changes nothing but the time it takes.
+    std::uint64_t SkipHole();
     // The next byte, or -1 at the physical end.
     int Peek();
     void CountLineRead() { ++lines_read_; }
@@ -49,6 +54,7 @@ class DocumentFile {
     std::vector<std::string> names_;
     std::string path_;
     int fd_ = -1;
+    bool sparse_ = false;  // the open file has holes
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
