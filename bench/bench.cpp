@@ -279,6 +279,41 @@ void CountPass(Report& report, const std::string& docview, const std::string& di
     report.Row({"cat > /dev/null", Spread(c, 0), Format(v.median / c.median, 2)});
 }
 
+// 10 GiB, nearly all of it a hole: 1000 lines, the hole, 1001 lines more.
+void WriteSparseDocument(const std::string& path) {
+    if (std::ifstream(path).good()) {
+        return;
+    }
+    std::string lines;
+    for (int i = 1; i <= 1000; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << lines;
+    out.seekp(std::streamoff{10} << 30);
+    out << lines << "line 2001\r\n";
+}
+
+// A sparse document is refused by stepping over its hole; cat reads the
+// hole's 10 GiB of NUL bytes.
+void SparsePass(Report& report, const std::string& docview, const std::string& dir) {
+    std::string sparse = dir + "/sparse";
+    std::filesystem::create_directories(sparse);
+    WriteSparseDocument(sparse + "/" + kDocumentName);
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+    std::vector<double> viewer, cat;
+    for (int run = 0; run < 3; ++run) {
+        viewer.push_back(TimeInTerminal({docview}, sparse, env));
+        cat.push_back(TimeCommand({"cat", kDocumentName}, sparse));
+    }
+    Stats v = StatsOf(viewer), c = StatsOf(cat);
+    report.table << "\n### A sparse document: 10 GiB, 2001 lines, nearly all a hole (refused)\n\n";
+    report.Row({"command", "ms, median (p10–p90)", "docview ÷ it"});
+    report.Row({"---", "---", "---"});
+    report.Row({"docview", Spread(v, 1), "1.00"});
+    report.Row({"cat > /dev/null", Spread(c, 0), Format(v.median / c.median, 4)});
+}
+
 struct KeyResult {
     std::vector<double> bytes, ms;
 };
@@ -436,7 +471,8 @@ std::string Today() {
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: bench DOCVIEW WORKDIR RESULTS.md [keys|start|idle|count]\n");
+        std::fprintf(stderr,
+                     "usage: bench DOCVIEW WORKDIR RESULTS.md [keys|start|idle|count|sparse]\n");
         return 2;
     }
     std::string only = argc == 5 ? argv[4] : "";
@@ -473,6 +509,9 @@ int main(int argc, char** argv) {
     }
     if (wanted("count")) {
         CountPass(report, docview, work);
+    }
+    if (wanted("sparse")) {
+        SparsePass(report, docview, work);
     }
     report.table << "\nCommands: `docview` and `less THEDOC.■≡■` in an 80 × 25 pseudo-terminal "
                     "driven by bench/bench.cpp (a key is timed from its write to the last byte "
