@@ -59,8 +59,10 @@ std::unique_ptr<PtySession> StartInside(const Multiplexer& multiplexer, const Te
                                         const std::string& after = "") {
     std::string config_file = dir.PathOf("multiplexer.conf");
     dir.WriteDocument(multiplexer.config, "multiplexer.conf");
-    std::string command =
-        "cd '" + dir.Path() + "' && " + before + "'" + kBinary + "'; echo $? > status; " + after;
+    // The window stays a moment after the program ends, so that its last
+    // screen can be read however busy the machine is.
+    std::string command = "cd '" + dir.Path() + "' && " + before + "'" + kBinary +
+                          "'; echo $? > status; " + (after.empty() ? "" : after + "; ") + "sleep 2";
     PtySession::Options options;
     options.argv = multiplexer.argv(config_file, "docview-" + std::to_string(getpid()), command);
     options.directory = dir.Path();
