@@ -258,7 +258,8 @@ std::string_view DocumentFile::Fill() {
     return {buffer_.data() + position_, filled_ - position_};
 }
 
-std::uint64_t DocumentFile::SkipHole() {
+// Not const: it moves the file's read position.
+std::uint64_t DocumentFile::SkipHole() {  // NOLINT(readability-make-member-function-const)
     if (!sparse_ || position_ != filled_) {
         return 0;
     }
@@ -321,7 +322,7 @@ std::int16_t CountLines(DocumentFile& document) {
     bool any = false;
     for (;;) {
         if (std::uint64_t hole = document.SkipHole(); hole > 0) {
-            before_last = hole > 1 ? 0 : last;  // the hole's NUL bytes
+            before_last = hole > 1 ? '\0' : last;  // the hole's NUL bytes
             last = 0;
             any = true;
         }
