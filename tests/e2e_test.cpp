@@ -161,9 +161,7 @@ class HandBackColours : public ::testing::TestWithParam<HandBackColoursCase> {};
 TEST_P(HandBackColours, ReportAndPromptFollowInTheConsolesColours) {
     const HandBackColoursCase& c = GetParam();
     TempDir dir;
-    if (c.lines > 0) {
-        dir.WriteDocument(NumberedLines(c.lines));
-    }
+    dir.WriteNumberedDocument(c.lines);
     PtySession session(OptionsFor(dir, c.prefix));
     if (!c.keys.empty()) {
         ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
@@ -561,12 +559,7 @@ TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
         _exit(127);
     }
     close(errors[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) {
-        message.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(errors[0]);
+    std::string message = ReadToEnd(errors[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(1, WEXITSTATUS(status));
@@ -592,9 +585,7 @@ class PortableOutput : public ::testing::TestWithParam<WireCase> {};
 TEST_P(PortableOutput, EverySequenceIsInThePortableSet) {
     const WireCase& c = GetParam();
     TempDir dir;
-    if (c.lines > 0) {
-        dir.WriteDocument(NumberedLines(c.lines));
-    }
+    dir.WriteNumberedDocument(c.lines);
     PtySession::Options options = OptionsFor(dir);
     options.rows = c.rows;
     options.columns = c.columns;

@@ -51,12 +51,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& input,
     close(err[1]);
     [[maybe_unused]] ssize_t written = write(in[1], input.data(), input.size());
     close(in[1]);
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
-        errors.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(err[0]);
+    std::string errors = ReadToEnd(err[0]);
     int status = 0;
     waitpid(child, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};

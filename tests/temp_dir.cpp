@@ -1,5 +1,7 @@
 #include "temp_dir.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,22 @@ std::string NumberedLines(int count, int first) {
     for (int n = first; n < first + count; ++n) {
         text += NumberedLine(n) + "\r\n";
     }
+    return text;
+}
+
+void TempDir::WriteNumberedDocument(int lines) const {
+    if (lines > 0) {
+        WriteDocument(NumberedLines(lines));
+    }
+}
+
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
     return text;
 }
 

@@ -20,6 +20,8 @@ class TempDir {
     std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
     // Writes the document under its name (or another one).
     void WriteDocument(const std::string& bytes, const std::string& name = kDocumentFileName) const;
+    // A document of that many numbered lines; none at all for 0.
+    void WriteNumberedDocument(int lines) const;
 
   private:
     std::string path_;
@@ -27,6 +29,8 @@ class TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Everything a descriptor gives until its end, which it then closes.
+std::string ReadToEnd(int fd);
 
 // Line n of the numbered document, "Line 0001 of the numbered document".
 std::string NumberedLine(int n);
