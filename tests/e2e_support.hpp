@@ -55,6 +55,15 @@ inline bool ViewerWaiting(PtySession& session, const std::string& status) {
     });
 }
 
+// Down and Up again, back where the viewer was (its status bar shows
+// `status`): a one-line move leaves a scroll region set.
+inline bool MoveDownAndBack(PtySession& session, const std::string& status) {
+    session.Send(kDown);
+    session.WaitFor([&] { return RowBytes(session, 25).find(status) == std::string::npos; });
+    session.Send(kUp);
+    return ViewerWaiting(session, status);
+}
+
 // Whether the program left a scroll region set: two line feeds from row 23
 // then stay on row 23, where they would otherwise reach row 25.
 inline bool ScrollRegionLeft(PtySession& session) {

@@ -317,10 +317,7 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     dir.WriteDocument(NumberedLines(1000));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
-    session.Send(kDown);
-    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
-    session.Send(kUp);
-    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
     session.Send(kSuspend);
     ASSERT_TRUE(session.WaitStopped());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
@@ -344,10 +341,7 @@ TEST(EndToEnd, ResizeWithAScrollRegionSetRedrawsExactly) {
     dir.WriteDocument(NumberedLines(1000));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
-    session.Send(kDown);
-    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
-    session.Send(kUp);
-    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
     session.Settle(50);
     session.Signal(SIGWINCH);
     session.Settle(150);
