@@ -41,6 +41,9 @@ struct SignalState {
     volatile sig_atomic_t region_set = 0;
     volatile sig_atomic_t colours = -1;  // the console's current colours; -1 none
     volatile sig_atomic_t writing = 0;   // the main loop is writing to the terminal
+    // A glyph or sequence the terminal took only part of before it stopped
+    // reading: no byte may follow it until its rest has gone out.
+    volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
     // Left by the handlers.
     volatile sig_atomic_t break_noted = 0;
@@ -117,7 +120,9 @@ void HandBackNow(int timeout_ms) {
     }
     Append(bytes, size,
            std::string_view(g_signals.size_back.data.data(), g_signals.size_back.size));
-    WriteWithin(bytes.data(), size, timeout_ms);
+    if (!g_signals.unit_cut) {
+        WriteWithin(bytes.data(), size, timeout_ms);
+    }
     g_signals.region_set = 0;
     g_signals.colours = -1;
     tcsetattr(g_signals.fd, TCSANOW, &g_signals.hand_back);
@@ -333,9 +338,10 @@ void NoteShown(bool region_set, Colours current_colours) {
     g_signals.colours = current_colours;
 }
 
-void SendToTerminal(std::string_view bytes) {
-    g_signals.writing = 1;
-    std::size_t sent = 0;
+// Writes bytes from `sent` on, waiting for room as long as it takes,
+// until all are written or a handler notes an end or a stop; the count
+// written in all.
+std::size_t WriteUntilNoted(std::string_view bytes, std::size_t sent) {
     while (sent < bytes.size() && !g_signals.ending && !g_signals.stopping) {
         ssize_t n = write(g_signals.fd, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
@@ -343,12 +349,20 @@ void SendToTerminal(std::string_view bytes) {
         } else if (n < 0 && errno == EAGAIN) {
             WaitForRoom();
         } else if (n == 0 || errno != EINTR) {
-            break;  // the terminal is gone; output has nowhere to go
+            return bytes.size();  // the terminal is gone; output has nowhere to go
         }
     }
+    return sent;
+}
+
+void SendToTerminal(std::string_view bytes) {
+    g_signals.writing = 1;
+    std::size_t sent = WriteUntilNoted(bytes, 0);
+    std::size_t unit_end = sent;
     if (g_signals.ending || g_signals.stopping) {
-        std::size_t end = UnitEnd(bytes, sent);
-        WriteWithin(bytes.data() + sent, end - sent, kFinishUnitMs);
+        unit_end = UnitEnd(bytes, sent);
+        sent += WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
+        g_signals.unit_cut = sent < unit_end ? 1 : 0;
     }
     if (g_signals.ending) {
         EndRunForSignal();
@@ -357,6 +371,12 @@ void SendToTerminal(std::string_view bytes) {
     if (g_signals.stopping) {
         g_signals.stopping = 0;
         Suspend(kHandBackMs);
+        // Resumed: the rest of a glyph cut short goes out before anything
+        // else; the screen is drawn again anyway.
+        g_signals.writing = 1;
+        WriteUntilNoted(bytes.substr(0, unit_end), sent);
+        g_signals.unit_cut = 0;
+        g_signals.writing = 0;
     }
     if (g_signals.break_noted || g_signals.repaint) {
         Wake();  // the key wait looks at the notes when woken

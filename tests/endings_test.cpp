@@ -118,6 +118,9 @@ TEST(Endings, SuspendWhileStalledStopsWithTheModesHandedBack) {
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    // A glyph cut short by the stall was finished after the resume, before
+    // anything else: the whole wire is whole.
+    EXPECT_EQ("", NonPortable(session.Output()));
 }
 
 TEST(Endings, SuspendAndResumeTwice) {
