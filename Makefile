@@ -12,6 +12,8 @@ PREFIX     ?= /usr/local
 RELEASE_BUILD := build-release
 FUZZ_BUILD    := build-fuzz
 FUZZ_SECONDS  ?= 60
+# How many fuzz targets run side by side (1: one after the other).
+FUZZ_JOBS     ?= 1
 
 .PHONY: all setup build asan test demo install deb clean format lint release bench fuzz
 
@@ -53,17 +55,17 @@ bench: release
 	$(RELEASE_BUILD)/bench $(RELEASE_BUILD)/docview $(RELEASE_BUILD)/bench-data bench/results.md
 
 # Each fuzz target runs for FUZZ_SECONDS under clang's libFuzzer, starting
-# from its seed corpus in tests/fuzz/corpus/; what it finds is kept in
-# build-fuzz/corpus/. `make test` replays the seed corpora.
+# from its seed corpus in tests/fuzz/corpus/, FUZZ_JOBS of them at once;
+# what it finds is kept in build-fuzz/corpus/. `make test` replays the
+# seed corpora.
 fuzz: setup
 	@sh scripts/setup clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz
-	for target in document keys render; do \
-	    mkdir -p $(FUZZ_BUILD)/corpus/$$target; \
-	    $(FUZZ_BUILD)/tests/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	        $(FUZZ_BUILD)/corpus/$$target tests/fuzz/corpus/$$target || exit 1; \
-	done
+	for target in document keys render; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
+	printf '%s\n' document keys render | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
+	    '$(FUZZ_BUILD)/tests/$$0_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'
 
 # PREFIX says where (/usr/local by default); DESTDIR, when set, is put in
 # front of it, for staging.
