@@ -1,5 +1,6 @@
 #include "console/cp437.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -258,6 +259,23 @@ constexpr std::array<SevenBitGlyph, 256> MakeSevenBitGlyphs() {
 
 constexpr std::array<SevenBitGlyph, 256> kSevenBitGlyphs = MakeSevenBitGlyphs();
 
+// The bytes 1 to 254 by their glyphs, sorted, for the way back from a
+// character to its byte (0 and 255 show as blanks, and a blank is 32).
+struct GlyphByte {
+    char32_t glyph;
+    std::uint8_t byte;
+};
+constexpr std::array<GlyphByte, 254> SortByGlyph() {
+    std::array<GlyphByte, 254> all{};
+    for (std::size_t b = 1; b <= all.size(); ++b) {
+        all[b - 1] = GlyphByte{kGlyphs[b], static_cast<std::uint8_t>(b)};
+    }
+    std::sort(all.begin(), all.end(),
+              [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
+    return all;
+}
+constexpr std::array<GlyphByte, 254> kBytesByGlyph = SortByGlyph();
+
 }  // namespace
 
 char32_t GlyphOf(std::uint8_t byte) {
@@ -287,15 +305,16 @@ SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {
-    if (character == U' ') {
-        return 32;
+    if (character >= U' ' && character <= U'~') {
+        return static_cast<std::uint8_t>(character);  // ASCII glyphs are their own bytes
     }
-    for (std::size_t b = 1; b < kGlyphs.size() - 1; ++b) {
-        if (kGlyphs[b] == character) {
-            return static_cast<std::uint8_t>(b);
-        }
+    const auto* found = std::lower_bound(
+        kBytesByGlyph.begin(), kBytesByGlyph.end(), character,
+        [](const GlyphByte& entry, char32_t c) { return entry.glyph < c; });
+    if (found == kBytesByGlyph.end() || found->glyph != character) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->byte;
 }
 
 }  // namespace console

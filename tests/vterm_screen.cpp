@@ -144,15 +144,20 @@ void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-console::Colours VtermScreen::ColoursAt(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+// A cell's palette colours; 0x80 when either is no palette colour.
+console::Colours ColoursOf(const VTermScreenCell& cell) {
     int fg = PaletteOf(cell.fg, false);
     int bg = PaletteOf(cell.bg, true);
     if (fg < 0 || bg < 0 || bg > 7 || cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse) {
         return 0x80;
     }
     return console::MakeColours(fg, bg);
+}
+
+console::Colours VtermScreen::ColoursAt(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return ColoursOf(cell);
 }
 
 int VtermScreen::BackgroundAt(int column, int row) const {
@@ -171,7 +176,7 @@ console::Frame VtermScreen::Read() const {
             char32_t c = Seen(cell.chars[0]);
             std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
             frame.At(column, row) =
-                console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursAt(column, row)};
+                console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursOf(cell)};
         }
     }
     VTermPos cursor{};
