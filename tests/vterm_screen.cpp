@@ -167,16 +167,18 @@ int VtermScreen::BackgroundAt(int column, int row) const {
     return bg > 7 || cell.attrs.reverse ? -1 : bg;
 }
 
+console::Cell VtermScreen::CellAt(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    std::optional<std::uint8_t> byte = console::ByteOfGlyph(Seen(cell.chars[0]));
+    return console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursOf(cell)};
+}
+
 console::Frame VtermScreen::Read() const {
     console::Frame frame;
     for (int row = 1; row <= console::kRows && row <= rows_; ++row) {
         for (int column = 1; column <= console::kColumns && column <= columns_; ++column) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-            char32_t c = Seen(cell.chars[0]);
-            std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
-            frame.At(column, row) =
-                console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursOf(cell)};
+            frame.At(column, row) = CellAt(column, row);
         }
     }
     VTermPos cursor{};

@@ -27,6 +27,8 @@ class VtermScreen {
     // palette colours; a colour that is no palette colour shows as 0x80.
     // Blanks come back as spaces.
     console::Frame Read() const;
+    // One cell of the top left 80 x 25, as Read gives it.
+    console::Cell CellAt(int column, int row) const;
     // The glyphs of one row (1-based), as UTF-8.
     std::string RowText(int row) const;
     // The cell colours of any cell, also outside 80 x 25.

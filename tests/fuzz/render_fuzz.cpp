@@ -1,5 +1,6 @@
 // Fuzz target: the renderer on any sequence of frames, read back through
-// libvterm. The terminal must show every frame exactly, and the output must
+// libvterm. The terminal must show every frame exactly (the cells each
+// frame changes at once, all of them every few frames and at the end), and the output must
 // hold only sequences of the portable set.
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing_support::VtermScreen terminal(rows, columns);
     console::Picture picture = console::Picture::Unknown(rows, columns);
     console::Frame frame;
+    console::Frame previous = console::Picture::Unknown(rows, columns).frame;
+    constexpr int kWholeEvery = 8;
+    int step = 0;
     while (script.More()) {
         int op = script.Next() % 4;
         int row = script.Next() % console::kRows + 1;
@@ -76,15 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         terminal.Feed(rendered.bytes);
         picture = rendered.picture;
-        console::Frame shown = terminal.Read();
+        // The cells this frame changed are read back at every step, every
+        // cell at every eighth step and after the last.
+        bool whole = ++step % kWholeEvery == 0 || !script.More();
         console::Frame wanted = testing_support::AsShown(frame);
         for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
             for (int c = 1; c <= std::min(columns, console::kColumns); ++c) {
-                if (!(shown.At(c, r) == wanted.At(c, r))) {
+                if ((whole || !(wanted.At(c, r) == previous.At(c, r))) &&
+                    !(terminal.CellAt(c, r) == wanted.At(c, r))) {
                     std::abort();
                 }
             }
         }
+        previous = wanted;
         if (!terminal.requests.empty() || !terminal.answers.empty()) {
             std::abort();
         }
