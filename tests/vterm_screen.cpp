@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <array>
+
 #include "console/cp437.hpp"
 
 namespace testing_support {
@@ -106,21 +108,22 @@ int PaletteOf(const VTermColor& colour, bool background) {
         }
         return -1;
     }
-    int index = colour.indexed.idx;
-    if (index < 16) {
-        for (int c = 0; c < 8; ++c) {
-            if (console::AnsiOf(c) == (index & 7)) {
-                return c + (index >= 8 ? 8 : 0);
-            }
+    // The palette colour of each indexed colour: the ANSI 16 by their
+    // order, the xterm-256 ones the renderer maps palette colours to; -1
+    // for the rest.
+    static const std::array<int, 256> kPaletteOfIndex = [] {
+        std::array<int, 256> table{};
+        table.fill(-1);
+        for (int c = 0; c < 16; ++c) {
+            table[static_cast<std::size_t>(console::AnsiOf(c) + (c >= 8 ? 8 : 0))] = c;
         }
-    }
-    for (int c = 0; c < 16; ++c) {
-        if (console::Xterm256Of(c) == index) {
-            return c;
+        for (int c = 15; c >= 0; --c) {
+            table[static_cast<std::size_t>(console::Xterm256Of(c))] = c;
         }
-    }
+        return table;
+    }();
     (void)background;
-    return -1;
+    return kPaletteOfIndex[static_cast<std::size_t>(colour.indexed.idx)];
 }
 
 }  // namespace
