@@ -308,9 +308,9 @@ std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {
     if (character >= U' ' && character <= U'~') {
         return static_cast<std::uint8_t>(character);  // ASCII glyphs are their own bytes
     }
-    const auto* found = std::lower_bound(
-        kBytesByGlyph.begin(), kBytesByGlyph.end(), character,
-        [](const GlyphByte& entry, char32_t c) { return entry.glyph < c; });
+    const auto* found =
+        std::lower_bound(kBytesByGlyph.begin(), kBytesByGlyph.end(), character,
+                         [](const GlyphByte& entry, char32_t c) { return entry.glyph < c; });
     if (found == kBytesByGlyph.end() || found->glyph != character) {
         return std::nullopt;
     }

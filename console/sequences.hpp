@@ -40,14 +40,13 @@ inline constexpr std::string_view kSaveCursor =
     "7";  // DECSC
 inline constexpr std::string_view kRestoreCursor =
     "\x1b"
-    "8";                                                           // DECRC
-inline constexpr std::string_view kShowCursor = "\x1b[?25h";       // DECTCEM on
-inline constexpr std::string_view kEraseRowEnd = "\x1b[K";         // EL 0
-inline constexpr std::string_view kEraseBelow = "\x1b[J";          // ED 0
-inline constexpr std::string_view kWholeScreenRegion = "\x1b[r";   // DECSTBM, no margins
-inline constexpr std::string_view kAskFor80x25 = "\x1b[8;25;80t";  // resize request
-inline constexpr std::string_view kLineDrawingSet = "\x1b(0";      // G0: DEC line drawing
-inline constexpr std::string_view kAsciiSet = "\x1b(B";            // G0: US ASCII
+    "8";                                                          // DECRC
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";      // DECTCEM on
+inline constexpr std::string_view kEraseRowEnd = "\x1b[K";        // EL 0
+inline constexpr std::string_view kEraseBelow = "\x1b[J";         // ED 0
+inline constexpr std::string_view kWholeScreenRegion = "\x1b[r";  // DECSTBM, no margins
+inline constexpr std::string_view kLineDrawingSet = "\x1b(0";     // G0: DEC line drawing
+inline constexpr std::string_view kAsciiSet = "\x1b(B";           // G0: US ASCII
 
 // Removes a scroll region, keeping the cursor where it is: setting the
 // region sends the cursor home, so it is saved and restored around it.
@@ -57,6 +56,13 @@ inline constexpr std::string_view kResetRegion =
     "\x1b[r"
     "\x1b"
     "8";
+
+// CSI 8 ; rows ; columns t: asks the terminal to take that size (a window
+// operation; terminals that do not allow it ignore it).
+inline std::string SizeRequest(int rows, int columns) {
+    return std::string(kCsi) + "8;" + std::to_string(rows) + ";" + std::to_string(columns) +
+           kWindowOperation;
+}
 
 // CSI n <final>, with n left out when it is 1 (every one of ours defaults
 // to 1).

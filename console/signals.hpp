@@ -37,7 +37,7 @@ struct TakeOver {
     termios raw;
     TerminalTraits traits;
     // Sent at the end when the terminal was asked to change its size: the
-    // request for the size it had; empty otherwise.
+    // request for the size it had; empty otherwise. It is copied.
     std::string_view size_back;
 };
 

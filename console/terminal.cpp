@@ -86,14 +86,10 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
-// The request for the size the terminal had, when it is smaller than
-// 80 x 25 and was asked to grow.
-std::string SizeRequestFor(winsize size) {
-    if (size.ws_row >= kRows && size.ws_col >= kColumns) {
-        return {};
-    }
-    return std::string(sequence::kCsi) + "8;" + std::to_string(size.ws_row) + ";" +
-           std::to_string(size.ws_col) + sequence::kWindowOperation;
+// A terminal smaller than 80 x 25 is asked to grow, and at the end to take
+// the size it had again.
+bool TooSmall(winsize size) {
+    return size.ws_row < kRows || size.ws_col < kColumns;
 }
 
 }  // namespace
@@ -122,8 +118,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     }
     TerminalTraits traits = TraitsOfThisTerminal(term);
     winsize size = SizeOf(fd);
-    static std::string size_back;  // read by the signal handlers to the end
-    size_back = SizeRequestFor(size);
+    std::string size_back =
+        TooSmall(size) ? sequence::SizeRequest(size.ws_row, size.ws_col) : std::string();
     termios raw = RawModes(found);
     if (!InstallSignalHandlers(TakeOver{fd, found, raw, traits, size_back})) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -145,8 +141,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
 TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize size)
     : fd_(fd), traits_(traits), picture_(Picture::Unknown(size.ws_row, size.ws_col)) {
     std::string start(sequence::kShowCursor);  // the cursor is always shown
-    if (size.ws_row < kRows || size.ws_col < kColumns) {
-        start += sequence::kAskFor80x25;
+    if (TooSmall(size)) {
+        start += sequence::SizeRequest(kRows, kColumns);
     }
     start += PushIntoScrollback(size.ws_row);
     SendToTerminal(start);
@@ -231,7 +227,9 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         // the Escape key.
         bool unfinished = !typed_.empty();
         bool woken = WaitForInput(unfinished ? 50 : -1);
-        Show(shown_, true);  // drawn again after a resize or a resume
+        if (RepaintNoted()) {
+            Show(shown_, true);  // drawn again after a resize or a resume
+        }
         ReadAvailable();
         DecodeTyped(keyboard, unfinished && !woken);
     }
