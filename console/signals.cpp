@@ -45,6 +45,9 @@ struct SignalState {
     // reading: no byte may follow it until its rest has gone out.
     volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
+    // The status the run ends with, once only its report is left to write;
+    // -1 until then.
+    volatile sig_atomic_t end_status = -1;
     // Left by the handlers.
     volatile sig_atomic_t break_noted = 0;
     volatile sig_atomic_t repaint = 0;
@@ -171,6 +174,9 @@ void Suspend(int timeout_ms) {
 // read or write.
 void OnInterruptKey(int) {
     int saved_errno = errno;
+    if (g_signals.handed_back && g_signals.end_status >= 0) {
+        _exit(g_signals.end_status);  // a report that cannot be written is dropped
+    }
     if (!g_signals.handed_back) {
         g_signals.break_noted = 1;
         Wake();
@@ -202,6 +208,9 @@ void OnContinue(int) {
 void OnTerminate(int) {
     int saved_errno = errno;
     if (g_signals.handed_back) {
+        if (g_signals.end_status >= 0) {
+            _exit(g_signals.end_status);  // a report that cannot be written is dropped
+        }
         errno = saved_errno;
         return;
     }
@@ -405,6 +414,10 @@ void HandBackTerminal() {
     }
     g_signals.handed_back = 1;
     g_signals.writing = 0;
+}
+
+void EndSignalsWith(int status) {
+    g_signals.end_status = status;
 }
 
 std::size_t UnitLength(std::string_view bytes, std::size_t at) {

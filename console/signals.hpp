@@ -17,7 +17,7 @@
 // within a short deadline from the main loop) and sets the modes with
 // TCSANOW, so a terminal that has stopped reading cannot hold the run.
 // Once the terminal has been handed back, the signals change nothing: the
-// run ends with its own status.
+// run ends with its own status (at once, while the report is written).
 #pragma once
 
 #include <termios.h>
@@ -80,6 +80,11 @@ void RetakeRawIfChanged();
 // The normal end: the terminal handed back, after which signals change
 // nothing. A terminating signal during it ends the run with 255.
 void HandBackTerminal();
+
+// After the hand-back only the report is left to write, and its reader may
+// take nothing more; from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT end
+// the run at once with this status, the report dropped.
+void EndSignalsWith(int status);
 
 // The length of the glyph or control sequence that starts at `at`: the
 // units a frame may be cut between. It may reach past the end of `bytes`

@@ -299,6 +299,10 @@ void TerminalDevice::Pause(std::uint16_t milliseconds) {
     }
 }
 
+void TerminalDevice::EndWith(int status) {
+    EndSignalsWith(status);
+}
+
 void TerminalDevice::Release() {
     HandBack();
 }

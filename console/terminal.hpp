@@ -35,6 +35,9 @@ class TerminalDevice : public Device {
     void DiscardTypedKeys() override;
     void Pause(std::uint16_t milliseconds) override;
     void Release() override;
+    // The run ends with this status: a terminating signal while the report
+    // is still being written ends it so at once.
+    static void EndWith(int status);
 
   private:
     TerminalDevice(int fd, const TerminalTraits& traits, winsize size);

@@ -2,7 +2,9 @@
 // stops reading, signals timed against the exit path, odd standard output,
 // two viewers on one terminal, a second suspend, no memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +211,35 @@ TEST(Endings, ReportGoesOnlyWhereStandardOutputPoints) {
         EXPECT_EQ(std::string::npos, session.Output().find("Runtime error")) << c.name;
         EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes())) << c.name;
     }
+}
+
+// The report goes to a standard output that takes nothing more (a pipe
+// whose reader has stopped): a terminating signal still ends the run at
+// once, with the error number as its status.
+TEST(Endings, ReportToAStalledOutputStillEndsOnASignal) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(10));
+    std::string fifo = dir.PathOf("out");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    [[maybe_unused]] ssize_t one = write(filler, "x", 1);  // down to the last byte
+    PtySession::Options options = OptionsFor(dir, Inject("read", "EIO"));
+    options.stdout_file = fifo;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitForText("Reading File Length"));
+    session.Settle(300);  // the report now waits for room that never comes
+    ASSERT_FALSE(session.Exited());
+    kill(ChildOf(session.Pid()), SIGTERM);
+    EXPECT_EQ(154, session.WaitExit(2000));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    close(filler);
+    close(reader);
 }
 
 // The processes named docview in the process group, oldest first.

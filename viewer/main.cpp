@@ -34,6 +34,7 @@ int main() {
         std::fputs("docview: out of memory\n", stderr);
         return kCannotRun;
     }
+    console::TerminalDevice::EndWith(result.status);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     return result.status;
