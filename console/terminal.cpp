@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "console/notices.hpp"
 #include "console/program_end.hpp"
@@ -213,12 +214,17 @@ void TerminalDevice::Redraw() {
     redraw_ = true;
 }
 
-// Without `wait`, one read takes what has been typed. With it, the program
-// sleeps in poll until input comes; poll returns at once when some has.
+// Without `wait`, one read takes what has been typed, unless the terminal
+// was read to its end a moment ago, waiting for the key just taken: a read
+// then finds nothing, and the answer would wait on it. With `wait`, the
+// program sleeps in poll until input comes; poll returns at once when some
+// has.
 void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
     if (!wait) {
-        ReadAvailable();
-        DecodeTyped(keyboard, false);
+        if (!std::exchange(just_read_, false)) {
+            ReadAvailable();
+            DecodeTyped(keyboard, false);
+        }
         return;
     }
     RetakeRawIfChanged();
@@ -231,6 +237,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
             Show(shown_, true);  // drawn again after a resize or a resume
         }
         ReadAvailable();
+        just_read_ = true;
         DecodeTyped(keyboard, unfinished && !woken);
     }
 }

@@ -63,6 +63,7 @@ class TerminalDevice : public Device {
     bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged
     std::optional<Colours> clear_outside_;
     std::string typed_;
+    bool just_read_ = false;  // the key wait read all there was, just now
     bool released_ = false;
 };
 

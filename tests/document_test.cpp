@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -119,6 +120,67 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
             for (std::size_t i = 0; i < page.size(); ++i) {
                 std::size_t n = static_cast<std::size_t>(top - 1) + i;
                 ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << round << " top " << top;
+            }
+        }
+    }
+}
+
+// A page load reads in pieces the size of what the one before it took, so
+// that the pieces end anywhere in a line, between a CR and its LF, or
+// inside a long line: on documents of a few hundred KiB, pages reached by
+// single steps and by jumps, in both directions, hold the reference lines.
+TEST(Document, PagesReadInPiecesOfEverySizeFollowTheLineRules) {
+    std::mt19937 random(11);
+    const std::string alphabet = "abc\r\n\r\n\r\t";
+    for (int round = 0; round < 12; ++round) {
+        std::string bytes;
+        auto length = std::uniform_int_distribution<std::size_t>(20'000, 400'000)(random);
+        while (bytes.size() < length) {
+            if (random() % 60 == 0) {
+                bytes += std::string(random() % 3000, 'x');  // now and then a long line
+            } else {
+                bytes += alphabet[random() % alphabet.size()];
+            }
+        }
+        std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
+        BoundDocument bound(bytes);
+        int last = std::min<int>(static_cast<int>(lines.size()), 32767);
+        int top = 1;
+        for (int load = 0; load < 60; ++load) {
+            int step = random() % 3 == 0 ? std::uniform_int_distribution<int>(-last, last)(random)
+                                         : (random() % 2 ? 1 : -1);
+            top = std::clamp(top + step, 1, last);
+            viewer::PageText page;
+            viewer::LoadPage(bound.document, static_cast<std::int16_t>(top), page);
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                std::size_t n = static_cast<std::size_t>(top - 1) + i;
+                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i])
+                    << "round " << round << " top " << top << " entry " << i;
+            }
+        }
+    }
+}
+
+// Pieces are whole 4 KiB steps; in this document each step ends after a CR
+// whose LF starts the next. Every page reached from every page a little
+// above it, whatever the size of its pieces, holds the reference lines: one
+// of them ends its skipping with such a CR.
+TEST(Document, PiecesEndingBetweenCrAndLfAfterAnyPageLoad) {
+    std::string bytes = std::string(4095, 'a') + CRLF;
+    for (int n = 2; n <= 120; ++n) {
+        bytes += std::string(4094, 'b') + CRLF;
+    }
+    std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
+    BoundDocument bound(bytes);
+    for (int before : {1, 9, 30}) {
+        for (int top = before + 1; top <= before + 80; ++top) {
+            viewer::PageText page;
+            viewer::LoadPage(bound.document, static_cast<std::int16_t>(before), page);
+            viewer::LoadPage(bound.document, static_cast<std::int16_t>(top), page);
+            for (std::size_t i = 0; i < page.size(); ++i) {
+                std::size_t n = static_cast<std::size_t>(top - 1) + i;
+                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i])
+                    << "from " << before << " to " << top << " entry " << i;
             }
         }
     }
@@ -249,7 +311,7 @@ TEST(Document, CountStopsAt32767AndReadsOn) {
 
 TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
     // A read ends with the CR; its LF starts the next one. The count reads
-    // 64 KiB at a time, a page load 16 KiB.
+    // 64 KiB at a time, a document's first page load 16 KiB.
     for (std::size_t length : {16383u, 16384u, 65534u, 65535u, 65536u}) {
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;

@@ -402,6 +402,56 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
 }
 
+// The system calls a turn makes between reading the key and writing the
+// answer, by their names ("newfstatat" and "statx" as "fstat").
+std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const std::string& key) {
+    std::istringstream lines(trace);
+    std::vector<std::string> calls;
+    bool answering = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::string name = line.substr(0, line.find('('));
+        if (!answering) {
+            answering = name == "read" && line.find(", \"" + key + "\",") != std::string::npos;
+            continue;
+        }
+        calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
+        if (name == "write") {
+            break;
+        }
+    }
+    return calls;
+}
+
+// A one-line move asks nothing of the system but the key, the document
+// opened again and read in one piece from its first byte, and the answer:
+// no second look at a terminal just read to its end, and no read in pieces
+// smaller than what the page before needed. The document is 80 KB.
+TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
+    TempDir dir;
+    std::string document;
+    for (int n = 1; n <= 1000; ++n) {
+        std::string line = "line " + std::to_string(n) + " ";
+        line.resize(78, 'x');
+        document += line + "\r\n";
+    }
+    dir.WriteDocument(document);
+    std::string trace = dir.PathOf("trace");
+    PtySession session(OptionsFor(dir, {kStrace, "-qq", "-o", trace}));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [1000]"));
+    session.Send(kEnd);
+    ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
+    session.Send(kUp);
+    ASSERT_TRUE(ViewerWaiting(session, "[0999] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
+    session.Send(kEscape);
+    ASSERT_EQ(0, session.WaitExit());
+    const std::vector<std::string> expected = {"close", "openat", "fstat", "read", "write"};
+    std::string calls = ReadFile(trace);
+    EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[A"));
+    EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[B"));
+}
+
 // Every key press is a turn, as on the PC, even one with no PC code: a
 // document whose first page rings the bell once shows each turn as one
 // bell, and none of these keys moves the page.

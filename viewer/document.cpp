@@ -20,10 +20,13 @@ constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
 // The count reads the whole file in 64 KiB pieces: large enough that system
 // calls cost little, small enough that the buffer stays in the processor's
-// cache. A page load mostly stops well before the end, and reads 16 KiB at
-// a time, which keeps the bytes it looks at in the first-level cache.
+// cache. A page load mostly stops well before the end: it reads in pieces
+// the size of what the page load before took, with room for a longer line,
+// so that a one-line move takes one read.
 constexpr std::size_t kCountReadSize = std::size_t{64} * 1024;
-constexpr std::size_t kPageReadSize = std::size_t{16} * 1024;
+constexpr std::size_t kSmallestPageRead = std::size_t{16} * 1024;
+constexpr std::size_t kLargestPageRead = std::size_t{256} * 1024;
+constexpr std::size_t kPageReadStep = std::size_t{4} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 // Skipping lines passes over blocks of this size by counting their CRs.
 constexpr std::size_t kSkipBlock = 1024;
@@ -241,10 +244,12 @@ void DocumentFile::Open(std::size_t read_size) {
     buffer_.resize(read_size);
     position_ = 0;
     filled_ = 0;
+    taken_ = 0;
 }
 
 std::string_view DocumentFile::Fill() {
     if (position_ == filled_) {
+        taken_ += filled_;
         ssize_t n;
         do {
             n = read(fd_, buffer_.data(), buffer_.size());
@@ -352,8 +357,15 @@ std::int16_t CountLines(DocumentFile& document) {
     return static_cast<std::int16_t>(std::min<long>(count, kMaxCount));
 }
 
+// The size of a page load's reads after one that took `taken` bytes: that,
+// rounded up a step and a step more.
+std::size_t PageReadSize(std::size_t taken) {
+    std::size_t size = (taken / kPageReadStep + 2) * kPageReadStep;
+    return std::clamp(size, kSmallestPageRead, kLargestPageRead);
+}
+
 void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {
-    document.Open(kPageReadSize);
+    document.Open(PageReadSize(document.Taken()));
     if (TopLine > 1) {
         SkipLines(document, TopLine - 1);
     }

@@ -43,6 +43,8 @@ class DocumentFile {
     std::uint64_t SkipHole();
     // The next byte, or -1 at the physical end.
     int Peek();
+    // The bytes read from the file and used since it was last opened.
+    std::size_t Taken() const { return taken_ + position_; }
     void CountLineRead() { ++lines_read_; }
     void CountLinesRead(int count) { lines_read_ += count; }
 
@@ -58,6 +60,7 @@ class DocumentFile {
     std::vector<char> buffer_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
+    std::size_t taken_ = 0;  // by the reads before the one in the buffer
     int lines_read_ = 0;
 };
 
