@@ -222,26 +222,30 @@ void ExpectTheLineRules(const TempDir& dir, const std::string& what) {
 // Holes met where a read begins: after a line end, before a line end, in
 // the middle of a line, at the start, and up to the end.
 TEST(Document, HolesAtTheEdgesOfReads) {
-    constexpr off_t k64 = 64 * 1024;
+    constexpr auto kRead = static_cast<off_t>(viewer::kCountReadSize);
     struct Case {
         const char* name;
         std::vector<std::pair<off_t, std::string>> pieces;
         off_t size;
     };
     for (const Case& c : {
-             // The first read (64 KiB) ends with the data.
+             // The count's first read ends with the data.
              Case{"line end, then a hole to the end",
-                  {{0, std::string(k64 - 1, 'a') + "\r"}},
-                  3 * k64},
+                  {{0, std::string(kRead - 1, 'a') + "\r"}},
+                  3 * kRead},
              Case{"CR LF, then a hole to the end",
-                  {{0, std::string(k64 - 2, 'a') + "\r\n"}},
-                  3 * k64},
-             Case{"a hole after a line's text", {{0, std::string(k64, 'a')}}, 2 * k64},
-             Case{"a hole, then the last line end", {{k64 - 1, "a"}, {2 * k64, "\r"}}, 2 * k64 + 1},
-             Case{"a line across a hole", {{0, "one\rtwo"}, {5 * k64, "three\r\nfour"}}, 6 * k64},
-             Case{"a hole first", {{4 * k64, "after\r\nthe hole"}}, 5 * k64},
-             Case{"nothing but a hole", {}, 4 * k64},
-             Case{"a Ctrl-Z after a hole", {{0, "x\r"}, {3 * k64, "y\x1a\rz\r"}}, 4 * k64},
+                  {{0, std::string(kRead - 2, 'a') + "\r\n"}},
+                  3 * kRead},
+             Case{"a hole after a line's text", {{0, std::string(kRead, 'a')}}, 2 * kRead},
+             Case{"a hole, then the last line end",
+                  {{kRead - 1, "a"}, {2 * kRead, "\r"}},
+                  2 * kRead + 1},
+             Case{"a line across a hole",
+                  {{0, "one\rtwo"}, {5 * kRead, "three\r\nfour"}},
+                  6 * kRead},
+             Case{"a hole first", {{4 * kRead, "after\r\nthe hole"}}, 5 * kRead},
+             Case{"nothing but a hole", {}, 4 * kRead},
+             Case{"a Ctrl-Z after a hole", {{0, "x\r"}, {3 * kRead, "y\x1a\rz\r"}}, 4 * kRead},
          }) {
         TempDir dir;
         WriteSparse(dir.PathOf(testing_support::kDocumentFileName), c.pieces, c.size);
@@ -266,7 +270,8 @@ TEST(Document, SparseDocumentsFollowTheLineRules) {
         for (int piece = 0; piece <= pieces; ++piece) {
             // Holes of a few blocks up to a few reads, so that some lie
             // across the reads' boundaries.
-            at += static_cast<off_t>(random() % 3 == 0 ? 0 : (random() % 40) * 4096);
+            constexpr auto kBlocks = static_cast<off_t>(viewer::kCountReadSize / 16);
+            at += random() % 3 == 0 ? 0 : static_cast<off_t>(random() % 40) * kBlocks;
             std::string text;
             int length = static_cast<int>(random() % 300);
             for (int i = 0; i < length; ++i) {
@@ -274,10 +279,10 @@ TEST(Document, SparseDocumentsFollowTheLineRules) {
                             ? std::string(random() % 300, 'x')
                             : std::string(1, alphabet[random() % (round % 3 ? 5 : 6)]);
             }
-            // Half the pieces end where a read ends (64 KiB for the count,
-            // 16 KiB for a page), so that the hole after them is met at the
-            // start of a read.
-            constexpr off_t kReadEnd = 64 * 1024;
+            // Half the pieces end where a read of the count ends (and so
+            // where one of a first page load ends), so that the hole after
+            // them is met at the start of a read.
+            constexpr auto kReadEnd = static_cast<off_t>(viewer::kCountReadSize);
             if (random() % 2 == 0) {
                 off_t end = (at + static_cast<off_t>(text.size()) + kReadEnd) / kReadEnd * kReadEnd;
                 at = end - static_cast<off_t>(text.size());
@@ -310,9 +315,11 @@ TEST(Document, CountStopsAt32767AndReadsOn) {
 }
 
 TEST(Document, LineEndSplitAcrossReadsIsOneLineEnd) {
-    // A read ends with the CR; its LF starts the next one. The count reads
-    // 64 KiB at a time, a document's first page load 16 KiB.
-    for (std::size_t length : {16383u, 16384u, 65534u, 65535u, 65536u}) {
+    // A read ends with the CR; its LF starts the next one, in the count and
+    // in a document's first page load.
+    for (std::size_t length :
+         {viewer::kSmallestPageRead - 1, viewer::kSmallestPageRead, viewer::kCountReadSize - 2,
+          viewer::kCountReadSize - 1, viewer::kCountReadSize}) {
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b")) << length;
         EXPECT_EQ(2, CountOf(std::string(length, 'a') + CRLF + "b" + CRLF)) << length;
         // Skipped on the way to a page, too.

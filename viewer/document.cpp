@@ -18,13 +18,9 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kCtrlZ = 26;
-// The count reads the whole file in 64 KiB pieces: large enough that system
-// calls cost little, small enough that the buffer stays in the processor's
-// cache. A page load mostly stops well before the end: it reads in pieces
-// the size of what the page load before took, with room for a longer line,
-// so that a one-line move takes one read.
-constexpr std::size_t kCountReadSize = std::size_t{64} * 1024;
-constexpr std::size_t kSmallestPageRead = std::size_t{16} * 1024;
+// A page load mostly stops well before the end: it reads in pieces the size
+// of what the page load before took, with room for a longer line, so that
+// a one-line move takes one read.
 constexpr std::size_t kLargestPageRead = std::size_t{256} * 1024;
 constexpr std::size_t kPageReadStep = std::size_t{4} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
