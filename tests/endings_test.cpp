@@ -1,8 +1,8 @@
 // The real program's endings under attack from outside: a terminal that
 // stops reading, signals timed against the exit path, odd standard output,
 // two viewers on one terminal, a second suspend, no memory.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
