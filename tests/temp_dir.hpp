@@ -11,7 +11,8 @@ inline const std::string kDocumentFileName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE
 
 class TempDir {
   public:
-    TempDir();
+    // In the system's temporary directory, or under `base` when one is given.
+    explicit TempDir(const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <array>
+#include <vector>
 
 #include "console/cp437.hpp"
 
@@ -77,13 +78,25 @@ const VTermParserCallbacks kUnrecognised = {
     nullptr, OnUnknownControl, nullptr, OnUnknownCsi, OnUnknownString, OnUnknownString, nullptr,
 };
 
+// The code page 437 byte of a glyph the terminal shows ('?' for none), from
+// a table made once for the glyphs below U+10000.
+std::uint8_t ByteSeen(char32_t c) {
+    constexpr std::size_t kTabled = 0x10000;
+    static const std::vector<std::uint8_t> kByteOf = [] {
+        std::vector<std::uint8_t> table(kTabled);
+        for (std::size_t glyph = 0; glyph < kTabled; ++glyph) {
+            table[glyph] = console::ByteOfGlyph(static_cast<char32_t>(glyph)).value_or('?');
+        }
+        return table;
+    }();
+    return c < kTabled ? kByteOf[c] : console::ByteOfGlyph(c).value_or('?');
+}
+
 // A row that scrolled off the top, kept as its text without trailing blanks.
 int OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
     std::string text;
     for (int column = 0; column < columns; ++column) {
-        char32_t c = Seen(cells[column].chars[0]);
-        std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
-        text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
+        text += console::GlyphUtf8(ByteSeen(Seen(cells[column].chars[0])));
     }
     text.erase(text.find_last_not_of(' ') + 1);
     static_cast<VtermScreen*>(user)->scrollback.push_back(text);
@@ -99,8 +112,15 @@ int PaletteOf(const VTermColor& colour, bool background) {
         return -1;
     }
     if (VTERM_COLOR_IS_RGB(&colour)) {
+        static const std::array<console::Rgb, 16> kPalette = [] {
+            std::array<console::Rgb, 16> palette{};
+            for (int c = 0; c < 16; ++c) {
+                palette[static_cast<std::size_t>(c)] = console::PaletteRgb(c);
+            }
+            return palette;
+        }();
         for (int c = 0; c < 16; ++c) {
-            console::Rgb rgb = console::PaletteRgb(c);
+            const console::Rgb& rgb = kPalette[static_cast<std::size_t>(c)];
             if (rgb.red == colour.rgb.red && rgb.green == colour.rgb.green &&
                 rgb.blue == colour.rgb.blue) {
                 return c;
@@ -173,8 +193,7 @@ int VtermScreen::BackgroundAt(int column, int row) const {
 console::Cell VtermScreen::CellAt(int column, int row) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    std::optional<std::uint8_t> byte = console::ByteOfGlyph(Seen(cell.chars[0]));
-    return console::Cell{byte ? *byte : std::uint8_t{'?'}, ColoursOf(cell)};
+    return console::Cell{ByteSeen(Seen(cell.chars[0])), ColoursOf(cell)};
 }
 
 console::Frame VtermScreen::Read() const {
@@ -196,9 +215,7 @@ std::string VtermScreen::RowText(int row) const {
     for (int column = 1; column <= columns_; ++column) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        char32_t c = Seen(cell.chars[0]);
-        std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
-        text += console::GlyphUtf8(byte ? *byte : std::uint8_t{'?'});
+        text += console::GlyphUtf8(ByteSeen(Seen(cell.chars[0])));
     }
     return text;
 }

@@ -1,7 +1,8 @@
 // Fuzz target: the renderer on any sequence of frames, read back through
 // libvterm. The terminal must show every frame exactly (the cells each
-// frame changes at once, all of them every few frames and at the end), and the output must
-// hold only sequences of the portable set.
+// frame changes at once, all of them every few frames and at the end), and
+// the output must hold only sequences of the portable set.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -32,14 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Script script(data, size);
     int rows = 20 + script.Next() % 12;
     int columns = 70 + script.Next() % 40;
-    auto mode = static_cast<console::ColourMode>(script.Next() % 3);
+    const console::TerminalTraits traits(static_cast<console::ColourMode>(script.Next() % 3));
     testing_support::VtermScreen terminal(rows, columns);
     console::Picture picture = console::Picture::Unknown(rows, columns);
     console::Frame frame;
     console::Frame previous = console::Picture::Unknown(rows, columns).frame;
     constexpr int kWholeEvery = 8;
+    // A long history reaches no state of the renderer that a short one does
+    // not (its picture is the frame, the cursor, the pen and the region),
+    // so an input is at most this many frames: the fuzzer tries many short
+    // histories rather than a few long ones.
+    constexpr int kMostFrames = 48;
     int step = 0;
-    while (script.More()) {
+    while (script.More() && step < kMostFrames) {
         int op = script.Next() % 4;
         int row = script.Next() % console::kRows + 1;
         int column = script.Next() % console::kColumns + 1;
@@ -58,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             console::Frame before = frame;
             for (int r = 1; r <= console::kRows; ++r) {
                 int from = r + by;
-                for (int c = 1; c <= console::kColumns; ++c) {
-                    frame.At(c, r) = from >= 1 && from <= console::kRows
-                                         ? before.At(c, from)
-                                         : console::Cell{' ', colours};
+                console::Cell* row_start = &frame.At(1, r);
+                if (from >= 1 && from <= console::kRows) {
+                    std::copy_n(&before.At(1, from), console::kColumns, row_start);
+                } else {
+                    std::fill_n(row_start, console::kColumns, console::Cell{' ', colours});
                 }
             }
         } else if (op == 2) {  // a blank row end
@@ -74,18 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console::RenderRequest request;
         request.frame = frame;
         request.clear_outside = op == 3 ? std::optional(colours) : std::nullopt;
-        console::Rendered rendered = console::Render(picture, request, mode);
-        if (!testing_support::NonPortable(rendered.bytes).empty()) {
+        std::string bytes = console::RenderOnto(picture, request, traits);
+        if (!testing_support::NonPortable(bytes).empty()) {
             std::abort();
         }
-        terminal.Feed(rendered.bytes);
-        picture = rendered.picture;
+        terminal.Feed(bytes);
         // The cells this frame changed are read back at every step, every
         // cell at every eighth step and after the last.
-        bool whole = ++step % kWholeEvery == 0 || !script.More();
+        ++step;
+        bool whole = step % kWholeEvery == 0 || !script.More() || step == kMostFrames;
         console::Frame wanted = testing_support::AsShown(frame);
         for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
-            for (int c = 1; c <= std::min(columns, console::kColumns); ++c) {
+            bool row_changed = !std::equal(&wanted.At(1, r), &wanted.At(1, r) + console::kColumns,
+                                           &previous.At(1, r));
+            for (int c = 1; (whole || row_changed) && c <= std::min(columns, console::kColumns);
+                 ++c) {
                 if ((whole || !(wanted.At(c, r) == previous.At(c, r))) &&
                     !(terminal.CellAt(c, r) == wanted.At(c, r))) {
                     std::abort();
