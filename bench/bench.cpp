@@ -332,6 +332,47 @@ struct KeyCase {
     std::string name, key, back, setup;
 };
 
+// 10 GiB, nearly all of it a hole: 250 lines, the hole, 250 lines more.
+void WriteSparseViewable(const std::string& path) {
+    if (std::ifstream(path).good()) {
+        return;
+    }
+    std::string half;
+    for (int i = 1; i <= 250; ++i) {
+        half += "line " + std::to_string(i) + " of a sparse document\r\n";
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << half;
+    out.seekp(std::streamoff{10} << 30);
+    out << half;
+}
+
+// A sparse document of 500 lines viewed key by key: every page load steps
+// over the hole instead of reading it.
+void SparseViewing(Report& report, const std::string& docview, const std::string& dir) {
+    std::string sparse = dir + "/sparse-500";
+    std::filesystem::create_directories(sparse);
+    WriteSparseViewable(sparse + "/" + kDocumentName);
+    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+    const std::vector<std::pair<std::string, std::string>> keys = {
+        {"End", "\x1b[F"},      {"Up", "\x1b[A"},         {"Down", "\x1b[B"},
+        {"Page Up", "\x1b[5~"}, {"Page Down", "\x1b[6~"}, {"Home", "\x1b[H"}};
+    std::vector<KeyResult> results(keys.size());
+    Terminal viewer({docview}, env, sparse);
+    viewer.Burst(2000);
+    for (int round = 0; round < 15; ++round) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            MeasureKey(viewer, keys[k].second, results[k]);
+        }
+    }
+    report.table << "\n### A sparse document: 10 GiB, 500 lines, nearly all a hole (viewed)\n\n";
+    report.Row({"key", "ms to the answer's last byte, median (p10–p90)"});
+    report.Row({"---", "---"});
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        report.Row({keys[k].first, Spread(StatsOf(results[k].ms), 3)});
+    }
+}
+
 void Keys(Report& report, const std::string& docview, const std::string& dir,
           const std::string& mode, const std::vector<std::string>& env) {
     const std::string down = "\x1b[B", up = "\x1b[A", pgdn = "\x1b[6~", pgup = "\x1b[5~",
@@ -512,6 +553,7 @@ int main(int argc, char** argv) {
     }
     if (wanted("sparse")) {
         SparsePass(report, docview, work);
+        SparseViewing(report, docview, work);
     }
     report.table << "\nCommands: `docview` and `less THEDOC.■≡■` in an 80 × 25 pseudo-terminal "
                     "driven by bench/bench.cpp (a key is timed from its write to the last byte "
