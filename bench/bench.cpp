@@ -49,6 +49,14 @@ Stats StatsOf(std::vector<double> values) {
     return {at(0.5), at(0.1), at(0.9)};
 }
 
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) {
+        sum += v;
+    }
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
 std::string Format(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -388,8 +396,8 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
         {"Down, back to the end", down, up, "end-1"},
     };
     report.table << "\n### Keys, " << mode << " (1000 lines of 79 characters)\n\n";
-    report.Row({"key", "docview bytes", "less bytes", "bytes ratio", "docview ms (p10–p90)",
-                "less ms (p10–p90)", "time ratio"});
+    report.Row({"key", "docview bytes (mean)", "less bytes (mean)", "bytes ratio",
+                "docview ms (p10–p90)", "less ms (p10–p90)", "time ratio"});
     report.Row({"---", "---", "---", "---", "---", "---", "---"});
     for (const KeyCase& c : cases) {
         // Both programs run side by side and take turns, one key each, so
@@ -432,11 +440,13 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
                 }
             }
         }
-        Stats vb = StatsOf(results[0].bytes), lb = StatsOf(results[1].bytes);
+        // Bytes are the mean over every press, the first one (which may set
+        // a scroll region) counted too; times are medians.
+        double vb = Mean(results[0].bytes), lb = Mean(results[1].bytes);
         Stats vt = StatsOf(results[0].ms), lt = StatsOf(results[1].ms);
-        report.Row({c.name, Format(vb.median, 0), Format(lb.median, 0),
-                    lb.median > 0 ? Format(vb.median / lb.median, 2) : "–", Spread(vt, 3),
-                    Spread(lt, 3), lt.median > 0 ? Format(vt.median / lt.median, 2) : "–"});
+        report.Row({c.name, Format(vb, 1), Format(lb, 1), lb > 0 ? Format(vb / lb, 2) : "–",
+                    Spread(vt, 3), Spread(lt, 3),
+                    lt.median > 0 ? Format(vt.median / lt.median, 2) : "–"});
     }
 }
 
