@@ -296,12 +296,25 @@ void TerminalDevice::DiscardTypedKeys() {
     typed_.clear();
 }
 
+namespace {
+
+long long Nanoseconds(const timespec& time) {
+    return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
+}  // namespace
+
+// A pause that follows another within its own length counts from where the
+// other ended, so that drawing between the frames of a sweep does not
+// stretch it; one that starts late does not wait to make up for it.
 void TerminalDevice::Pause(std::uint16_t milliseconds) {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    long nanoseconds = deadline.tv_nsec + static_cast<long>(milliseconds) * 1'000'000L;
-    deadline.tv_sec += nanoseconds / 1'000'000'000L;
-    deadline.tv_nsec = nanoseconds % 1'000'000'000L;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long length = milliseconds * 1'000'000LL;
+    long long from = Nanoseconds(now) - pause_end_ < length ? pause_end_ : Nanoseconds(now);
+    pause_end_ = std::max(from + length, Nanoseconds(now));
+    timespec deadline{static_cast<time_t>(pause_end_ / 1'000'000'000LL),
+                      static_cast<long>(pause_end_ % 1'000'000'000LL)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }

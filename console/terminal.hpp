@@ -63,7 +63,8 @@ class TerminalDevice : public Device {
     bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged
     std::optional<Colours> clear_outside_;
     std::string typed_;
-    bool just_read_ = false;  // the key wait read all there was, just now
+    bool just_read_ = false;   // the key wait read all there was, just now
+    long long pause_end_ = 0;  // when the last pause ended, on the monotonic clock (ns)
     bool released_ = false;
 };
 
