@@ -575,19 +575,31 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns) {
 
 // The distance most rows of the new frame moved by: each row that is not in
 // place votes for every distance at which the terminal shows a row like it.
+// The rows shown are sorted by hash once, so that each row finds its like
+// by a binary search.
 int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
                       const std::array<std::uint64_t, kRows + 1>& showing,
                       const std::array<bool, kRows + 1>& in_place, int rows) {
+    std::array<std::pair<std::uint64_t, int>, kRows> shown{};
+    auto count = static_cast<std::size_t>(rows);
+    for (int row = 1; row <= rows; ++row) {
+        shown[static_cast<std::size_t>(row - 1)] = {showing[static_cast<std::size_t>(row)], row};
+    }
+    std::sort(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(count));
     std::array<int, std::size_t{2} * kRows> votes{};
     for (int row = 1; row <= rows; ++row) {
         if (in_place[static_cast<std::size_t>(row)]) {
             continue;
         }
         std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
-        for (int from = 1; from <= rows; ++from) {
-            bool alike = from != row && hash == showing[static_cast<std::size_t>(from)];
-            int slot = from - row + kRows;
-            votes[static_cast<std::size_t>(slot)] += alike ? 1 : 0;
+        auto like =
+            std::lower_bound(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(count),
+                             std::pair<std::uint64_t, int>{hash, 0});
+        for (; like != shown.begin() + static_cast<std::ptrdiff_t>(count) && like->first == hash;
+             ++like) {
+            if (like->second != row) {
+                ++votes[static_cast<std::size_t>(like->second - row + kRows)];
+            }
         }
     }
     auto most = std::max_element(votes.begin(), votes.end());
@@ -732,25 +744,33 @@ std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, 
 }
 
 // Step 3: the changes drawn a colour pair at a time, starting with the one
-// in force, so that each pair is set once.
+// in force, then the others in the order they first come, so that each
+// pair is set once. Within a pair the changes keep their order.
 void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>& changes) {
-    while (!changes.empty()) {
-        bool pen_wanted = std::any_of(changes.begin(), changes.end(), [&](const Change& change) {
-            return change.colours == painter.Pen();
-        });
-        Colours pen = pen_wanted ? *painter.Pen() : changes.front().colours;
-        for (const Change& change : changes) {
-            if (change.colours != pen) {
-                continue;
-            }
-            if (change.length == 0) {
-                painter.EraseTail(change.column, change.row, pen);
-            } else {
-                painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
-                               change.length);
-            }
+    std::array<int, 256> rank{};  // a colour pair's place in the order, from 1
+    int next = 1;
+    if (std::optional<Colours> pen = painter.Pen()) {
+        bool wanted_pen = std::any_of(changes.begin(), changes.end(),
+                                      [&](const Change& change) { return change.colours == *pen; });
+        if (wanted_pen) {
+            rank[*pen] = next++;
         }
-        std::erase_if(changes, [&](const Change& change) { return change.colours == pen; });
+    }
+    for (const Change& change : changes) {
+        if (rank[change.colours] == 0) {
+            rank[change.colours] = next++;
+        }
+    }
+    std::stable_sort(changes.begin(), changes.end(), [&](const Change& a, const Change& b) {
+        return rank[a.colours] < rank[b.colours];
+    });
+    for (const Change& change : changes) {
+        if (change.length == 0) {
+            painter.EraseTail(change.column, change.row, change.colours);
+        } else {
+            painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
+                           change.length);
+        }
     }
 }
 
