@@ -592,14 +592,11 @@ int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
             continue;
         }
         std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
-        auto like =
-            std::lower_bound(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(count),
-                             std::pair<std::uint64_t, int>{hash, 0});
-        for (; like != shown.begin() + static_cast<std::ptrdiff_t>(count) && like->first == hash;
-             ++like) {
-            if (like->second != row) {
-                ++votes[static_cast<std::size_t>(like->second - row + kRows)];
-            }
+        auto end = shown.begin() + static_cast<std::ptrdiff_t>(count);
+        for (auto like = std::lower_bound(shown.begin(), end, std::pair{hash, 0});
+             like != end && like->first == hash; ++like) {
+            int slot = like->second - row + kRows;
+            votes[static_cast<std::size_t>(slot)] += like->second != row ? 1 : 0;
         }
     }
     auto most = std::max_element(votes.begin(), votes.end());

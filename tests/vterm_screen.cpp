@@ -114,7 +114,15 @@ int PaletteOf(const VTermColor& colour, bool background) {
     if (VTERM_COLOR_IS_RGB(&colour)) {
         // The palette's channels are all 00, 55, AA or FF: a colour made of
         // those is found by the four levels of its three channels.
-        auto level = [](std::uint8_t channel) { return channel % 0x55 == 0 ? channel / 0x55 : -1; };
+        static const std::array<int, 256> kLevelOf = [] {
+            std::array<int, 256> levels{};
+            levels.fill(-1);
+            for (int level = 0; level < 4; ++level) {
+                levels[static_cast<std::size_t>(level * 0x55)] = level;
+            }
+            return levels;
+        }();
+        auto level = [](std::uint8_t channel) { return kLevelOf[channel]; };
         static const std::array<int, 64> kPaletteOfLevels = [&level] {
             std::array<int, 64> table{};
             table.fill(-1);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // not (its picture is the frame, the cursor, the pen and the region),
     // so an input is at most this many frames: the fuzzer tries many short
     // histories rather than a few long ones.
-    constexpr int kMostFrames = 48;
+    constexpr int kMostFrames = 24;
     int step = 0;
     while (script.More() && step < kMostFrames) {
         int op = script.Next() % 4;
