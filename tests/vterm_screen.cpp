@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -179,10 +180,37 @@ void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+namespace {
+
+// PaletteOf, remembered for the colours last seen: a screen holds few, and
+// the fuzz target reads cells by the thousand.
+int RememberedPaletteOf(const VTermColor& colour, bool background) {
+    struct Seen {
+        std::uint32_t colour;
+        int palette;
+    };
+    static_assert(sizeof(VTermColor) == sizeof(std::uint32_t));
+    constexpr std::size_t kSlots = 256;
+    static std::array<Seen, kSlots> seen = [] {
+        std::array<Seen, kSlots> empty{};
+        empty.fill({0xFFFFFFFF, -1});  // no colour has this type and index
+        return empty;
+    }();
+    std::uint32_t key = 0;
+    std::memcpy(&key, &colour, sizeof key);
+    Seen& slot = seen[(key ^ (key >> 8) ^ (key >> 16) ^ (key >> 24)) % kSlots];
+    if (slot.colour != key) {
+        slot = {key, PaletteOf(colour, background)};
+    }
+    return slot.palette;
+}
+
+}  // namespace
+
 // A cell's palette colours; 0x80 when either is no palette colour.
 console::Colours ColoursOf(const VTermScreenCell& cell) {
-    int fg = PaletteOf(cell.fg, false);
-    int bg = PaletteOf(cell.bg, true);
+    int fg = RememberedPaletteOf(cell.fg, false);
+    int bg = RememberedPaletteOf(cell.bg, true);
     if (fg < 0 || bg < 0 || bg > 7 || cell.attrs.bold || cell.attrs.blink || cell.attrs.reverse) {
         return 0x80;
     }
