@@ -287,19 +287,25 @@ void CountPass(Report& report, const std::string& docview, const std::string& di
     report.Row({"cat > /dev/null", Spread(c, 0), Format(v.median / c.median, 2)});
 }
 
-// 10 GiB, nearly all of it a hole: 1000 lines, the hole, 1001 lines more.
-void WriteSparseDocument(const std::string& path) {
+// A 10 GiB document, nearly all of it a hole: `before` at its start, then
+// the hole, then `after`. Kept from one run to the next.
+void WriteSparse(const std::string& path, const std::string& before, const std::string& after) {
     if (std::ifstream(path).good()) {
         return;
     }
-    std::string lines;
-    for (int i = 1; i <= 1000; ++i) {
-        lines += "line " + std::to_string(i) + "\r\n";
-    }
     std::ofstream out(path, std::ios::binary);
-    out << lines;
+    out << before;
     out.seekp(std::streamoff{10} << 30);
-    out << lines << "line 2001\r\n";
+    out << after;
+}
+
+// Lines "line 1" to "line `count`" (and `tail` after each), CR LF ends.
+std::string Lines(int count, const std::string& tail = "") {
+    std::string lines;
+    for (int i = 1; i <= count; ++i) {
+        lines += "line " + std::to_string(i) + tail + "\r\n";
+    }
+    return lines;
 }
 
 // A sparse document is refused by stepping over its hole; cat reads the
@@ -307,7 +313,8 @@ void WriteSparseDocument(const std::string& path) {
 void SparsePass(Report& report, const std::string& docview, const std::string& dir) {
     std::string sparse = dir + "/sparse";
     std::filesystem::create_directories(sparse);
-    WriteSparseDocument(sparse + "/" + kDocumentName);
+    // 1000 lines, the hole, 1001 lines more.
+    WriteSparse(sparse + "/" + kDocumentName, Lines(1000), Lines(1000) + "line 2001\r\n");
     std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     std::vector<double> viewer, cat;
     for (int run = 0; run < 3; ++run) {
@@ -340,27 +347,14 @@ struct KeyCase {
     std::string name, key, back, setup;
 };
 
-// 10 GiB, nearly all of it a hole: 250 lines, the hole, 250 lines more.
-void WriteSparseViewable(const std::string& path) {
-    if (std::ifstream(path).good()) {
-        return;
-    }
-    std::string half;
-    for (int i = 1; i <= 250; ++i) {
-        half += "line " + std::to_string(i) + " of a sparse document\r\n";
-    }
-    std::ofstream out(path, std::ios::binary);
-    out << half;
-    out.seekp(std::streamoff{10} << 30);
-    out << half;
-}
-
 // A sparse document of 500 lines viewed key by key: every page load steps
 // over the hole instead of reading it.
 void SparseViewing(Report& report, const std::string& docview, const std::string& dir) {
     std::string sparse = dir + "/sparse-500";
     std::filesystem::create_directories(sparse);
-    WriteSparseViewable(sparse + "/" + kDocumentName);
+    // 250 lines, the hole, 250 lines more.
+    std::string half = Lines(250, " of a sparse document");
+    WriteSparse(sparse + "/" + kDocumentName, half, half);
     std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     const std::vector<std::pair<std::string, std::string>> keys = {
         {"End", "\x1b[F"},      {"Up", "\x1b[A"},         {"Down", "\x1b[B"},
