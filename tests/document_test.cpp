@@ -35,6 +35,16 @@ struct BoundDocument {
     }
 };
 
+// The page that the reference lines give for a top line of 1 or more.
+viewer::PageText ReferencePage(const std::vector<std::string>& lines, int top) {
+    viewer::PageText page;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        std::size_t n = static_cast<std::size_t>(top - 1) + i;
+        page[i] = n < lines.size() ? lines[n] : "";
+    }
+    return page;
+}
+
 const std::string T = "text";
 const std::string CR = "\r", LF = "\n", CRLF = "\r\n", Z = "\x1a";
 
@@ -117,10 +127,7 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
         for (int top : {1, 2, 7, 40, 200}) {
             viewer::PageText page;
             viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
-            for (std::size_t i = 0; i < page.size(); ++i) {
-                std::size_t n = static_cast<std::size_t>(top - 1) + i;
-                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << round << " top " << top;
-            }
+            ASSERT_EQ(ReferencePage(lines, top), page) << round << " top " << top;
         }
     }
 }
@@ -152,11 +159,7 @@ TEST(Document, PagesReadInPiecesOfEverySizeFollowTheLineRules) {
             top = std::clamp(top + step, 1, last);
             viewer::PageText page;
             viewer::LoadPage(bound.document, static_cast<std::int16_t>(top), page);
-            for (std::size_t i = 0; i < page.size(); ++i) {
-                std::size_t n = static_cast<std::size_t>(top - 1) + i;
-                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i])
-                    << "round " << round << " top " << top << " entry " << i;
-            }
+            ASSERT_EQ(ReferencePage(lines, top), page) << "round " << round << " top " << top;
         }
     }
 }
@@ -177,11 +180,7 @@ TEST(Document, PiecesEndingBetweenCrAndLfAfterAnyPageLoad) {
             viewer::PageText page;
             viewer::LoadPage(bound.document, static_cast<std::int16_t>(before), page);
             viewer::LoadPage(bound.document, static_cast<std::int16_t>(top), page);
-            for (std::size_t i = 0; i < page.size(); ++i) {
-                std::size_t n = static_cast<std::size_t>(top - 1) + i;
-                ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i])
-                    << "from " << before << " to " << top << " entry " << i;
-            }
+            ASSERT_EQ(ReferencePage(lines, top), page) << "from " << before << " to " << top;
         }
     }
 }
@@ -212,10 +211,7 @@ void ExpectTheLineRules(const TempDir& dir, const std::string& what) {
     for (int top : {1, 2, 5, 30}) {
         viewer::PageText page;
         viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
-        for (std::size_t i = 0; i < page.size(); ++i) {
-            std::size_t n = static_cast<std::size_t>(top - 1) + i;
-            ASSERT_EQ(n < lines.size() ? lines[n] : "", page[i]) << what << " top " << top;
-        }
+        ASSERT_EQ(ReferencePage(lines, top), page) << what << " top " << top;
     }
 }
 
