@@ -113,33 +113,14 @@ int PaletteOf(const VTermColor& colour, bool background) {
         return -1;
     }
     if (VTERM_COLOR_IS_RGB(&colour)) {
-        // The palette's channels are all 00, 55, AA or FF: a colour made of
-        // those is found by the four levels of its three channels.
-        static const std::array<int, 256> kLevelOf = [] {
-            std::array<int, 256> levels{};
-            levels.fill(-1);
-            for (int level = 0; level < 4; ++level) {
-                levels[static_cast<std::size_t>(level * 0x55)] = level;
+        for (int c = 0; c < 16; ++c) {
+            console::Rgb rgb = console::PaletteRgb(c);
+            if (rgb.red == colour.rgb.red && rgb.green == colour.rgb.green &&
+                rgb.blue == colour.rgb.blue) {
+                return c;
             }
-            return levels;
-        }();
-        auto level = [](std::uint8_t channel) { return kLevelOf[channel]; };
-        static const std::array<int, 64> kPaletteOfLevels = [&level] {
-            std::array<int, 64> table{};
-            table.fill(-1);
-            for (int c = 15; c >= 0; --c) {
-                console::Rgb rgb = console::PaletteRgb(c);
-                table[static_cast<std::size_t>(level(rgb.red) * 16 + level(rgb.green) * 4 +
-                                               level(rgb.blue))] = c;
-            }
-            return table;
-        }();
-        int red = level(colour.rgb.red), green = level(colour.rgb.green);
-        int blue = level(colour.rgb.blue);
-        if (red < 0 || green < 0 || blue < 0) {
-            return -1;
         }
-        return kPaletteOfLevels[static_cast<std::size_t>(red * 16 + green * 4 + blue)];
+        return -1;
     }
     // The palette colour of each indexed colour: the ANSI 16 by their
     // order, the xterm-256 ones the renderer maps palette colours to; -1
