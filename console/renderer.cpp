@@ -1,11 +1,13 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -66,44 +68,73 @@ void MakeBlanksSpaces(Frame& frame) {
 
 enum class Half { kForeground, kBackground };
 
-// The SGR parameters that set one half of a colour pair: 38 or 48 with the
-// colour itself, or in 16 colours 30-37 and 90-97 for the foreground and
-// 40-47 for the background.
-std::string HalfSgr(ColourMode mode, Half half, int colour) {
+// Appends a number in decimal, without a temporary string.
+void AppendNumber(std::string& out, int n) {
+    std::array<char, 12> digits{};
+    auto [end, error] = std::to_chars(digits.begin(), digits.end(), n);
+    out.append(digits.begin(), end);
+}
+
+// Appends the SGR parameters that set one half of a colour pair: 38 or 48
+// with the colour itself, or in 16 colours 30-37 and 90-97 for the
+// foreground and 40-47 for the background.
+void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
     bool foreground = half == Half::kForeground;
-    std::string extended = foreground ? "38;" : "48;";
+    std::string_view extended = foreground ? "38;" : "48;";
     switch (mode) {
         case ColourMode::kTrueColour: {
             Rgb c = PaletteRgb(colour);
-            return extended + "2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
-                   std::to_string(c.blue);
+            out += extended;
+            out += "2;";
+            AppendNumber(out, c.red);
+            out += ';';
+            AppendNumber(out, c.green);
+            out += ';';
+            AppendNumber(out, c.blue);
+            return;
         }
         case ColourMode::kXterm256:
-            return extended + "5;" + std::to_string(Xterm256Of(colour));
+            out += extended;
+            out += "5;";
+            AppendNumber(out, Xterm256Of(colour));
+            return;
         case ColourMode::kAnsi16:
             break;
     }
     int base = !foreground ? 40 : colour < 8 ? 30 : 90;
-    return std::to_string(base + AnsiOf(colour));
+    AppendNumber(out, base + AnsiOf(colour));
 }
 
-// The SGR that changes the terminal's colours from `from` (unknown: all of
-// them are set) to `to`, naming only the half that changed.
-std::string PenChange(std::optional<Colours> from, Colours to, ColourMode mode) {
+// Appends the SGR that sets a colour pair from any state of the terminal.
+void AppendPenSgr(std::string& out, Colours colours, ColourMode mode) {
+    out += seq::kCsi;
+    out += "0;";
+    AppendHalfSgr(out, mode, Half::kForeground, ForegroundOf(colours));
+    out += ';';
+    AppendHalfSgr(out, mode, Half::kBackground, BackgroundOf(colours));
+    out += seq::kSelectGraphic;
+}
+
+// Appends the SGR that changes the terminal's colours from `from`
+// (unknown: all of them are set) to `to`, naming only the half that
+// changed.
+void AppendPenChange(std::string& out, std::optional<Colours> from, Colours to, ColourMode mode) {
     if (!from) {
-        return PenSgr(to, mode);
+        AppendPenSgr(out, to, mode);
+        return;
     }
-    std::string sgr;
-    if (ForegroundOf(*from) != ForegroundOf(to)) {
-        sgr = HalfSgr(mode, Half::kForeground, ForegroundOf(to));
+    out += seq::kCsi;
+    bool foreground_changes = ForegroundOf(*from) != ForegroundOf(to);
+    if (foreground_changes) {
+        AppendHalfSgr(out, mode, Half::kForeground, ForegroundOf(to));
     }
     if (BackgroundOf(*from) != BackgroundOf(to)) {
-        if (!sgr.empty()) {
-            sgr += ';';
+        if (foreground_changes) {
+            out += ';';
         }
-        sgr += HalfSgr(mode, Half::kBackground, BackgroundOf(to));
+        AppendHalfSgr(out, mode, Half::kBackground, BackgroundOf(to));
     }
-    return std::string(seq::kCsi) + sgr + seq::kSelectGraphic;
+    out += seq::kSelectGraphic;
 }
 
 // Glyphs as the terminal's character set takes them: UTF-8, or 7-bit
@@ -116,12 +147,25 @@ class Glyphs {
     void Append(std::string& out, std::span<const std::uint8_t> bytes) {
         AppendTo(out, bytes, line_drawing_);
     }
-    // What Append would add, without adding it.
-    std::string Preview(std::span<const std::uint8_t> bytes) const {
-        std::string out;
+    // How many bytes Append would add, without adding them.
+    std::size_t PreviewSize(std::span<const std::uint8_t> bytes) const {
+        std::size_t size = 0;
+        if (charset_ == Charset::kUtf8) {
+            for (std::uint8_t byte : bytes) {
+                size += GlyphUtf8(byte).size();
+            }
+            return size;
+        }
         bool line_drawing = line_drawing_;
-        AppendTo(out, bytes, line_drawing);
-        return out;
+        for (std::uint8_t byte : bytes) {
+            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
+            if (glyph.line_drawing != line_drawing) {
+                size += glyph.line_drawing ? seq::kLineDrawingSet.size() : seq::kAsciiSet.size();
+                line_drawing = glyph.line_drawing;
+            }
+            ++size;
+        }
+        return size;
     }
     void End(std::string& out) {
         if (line_drawing_) {
@@ -265,6 +309,10 @@ class Cursor {
     int row_;
 };
 
+// Room for the output of most frames, a whole page among them, so that it
+// is allocated once.
+constexpr std::size_t kUsualOutput = 2048;
+
 // Builds the output and keeps the picture in step with it.
 class Painter {
   public:
@@ -273,11 +321,13 @@ class Painter {
           mode_(traits.colour_mode),
           glyphs_(traits.charset),
           erases_in_colour_(traits.erases_in_colour),
-          cursor_(picture, out_) {}
+          cursor_(picture, out_) {
+        out_.reserve(kUsualOutput);
+    }
 
     void SetPen(Colours colours) {
         if (picture_.pen != colours) {
-            out_ += PenChange(picture_.pen, colours, mode_);
+            AppendPenChange(out_, picture_.pen, colours, mode_);
             picture_.pen = colours;
         }
     }
@@ -427,8 +477,8 @@ class Painter {
             }
             characters[count++] = shown.character;
         }
-        std::string gap = glyphs_.Preview(std::span(characters.data(), count));
-        if (gap.size() > Csi(column - cursor_.Column(), seq::kCursorForward).size()) {
+        std::size_t gap = glyphs_.PreviewSize(std::span(characters.data(), count));
+        if (gap > Csi(column - cursor_.Column(), seq::kCursorForward).size()) {
             return false;
         }
         glyphs_.Append(out_, std::span(characters.data(), count));
@@ -468,12 +518,8 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
 }
 
 std::string PenSgr(Colours colours, ColourMode mode) {
-    std::string sgr(seq::kCsi);
-    sgr += "0;";
-    sgr += HalfSgr(mode, Half::kForeground, ForegroundOf(colours));
-    sgr += ';';
-    sgr += HalfSgr(mode, Half::kBackground, BackgroundOf(colours));
-    sgr += seq::kSelectGraphic;
+    std::string sgr;
+    AppendPenSgr(sgr, colours, mode);
     return sgr;
 }
 
@@ -758,8 +804,11 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>
             rank[change.colours] = next++;
         }
     }
-    std::stable_sort(changes.begin(), changes.end(), [&](const Change& a, const Change& b) {
-        return rank[a.colours] < rank[b.colours];
+    // The changes come row by row, left to right: ordering by place within
+    // a pair keeps their order, with no buffer for a stable sort.
+    std::sort(changes.begin(), changes.end(), [&](const Change& a, const Change& b) {
+        return std::tuple(rank[a.colours], a.row, a.column) <
+               std::tuple(rank[b.colours], b.row, b.column);
     });
     for (const Change& change : changes) {
         if (change.length == 0) {

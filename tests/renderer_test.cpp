@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
 #include "vterm_screen.hpp"
@@ -371,6 +372,21 @@ TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
     EXPECT_EQ("\x1b[93ma\x1b[44mb\r", second.bytes);
 }
 
+// The pair in force goes first, then each other pair once, and the cells of
+// one pair in reading order, top to bottom and left to right.
+TEST(Renderer, ChangesGoOutByColourPairInReadingOrder) {
+    const console::Colours grey = MakeColours(console::kLightGrey, console::kBlack);
+    Frame frame;
+    frame.cells.fill(Cell{' ', grey});
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    frame.At(5, 2) = Cell{'R', MakeColours(console::kLightRed, console::kBlack)};
+    frame.At(10, 3) = Cell{'X', grey};
+    frame.At(40, 3) = Cell{'Y', grey};
+    frame.At(10, 5) = Cell{'Z', grey};
+    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    EXPECT_EQ("\x1b[3;10HX\x1b[29CY\x1b[5;10HZ\x1b[2;5H\x1b[91mR\x1b[H", second.bytes);
+}
+
 TEST(Renderer, PaletteInEachMode) {
     EXPECT_EQ(1, console::AnsiOf(4));  // PC red is ANSI red
     EXPECT_EQ(4, console::AnsiOf(1));  // PC blue is ANSI blue
@@ -487,5 +503,47 @@ TEST(Renderer, SevenBitSwitchesSetsOnlyWhereNeeded) {
                console::TerminalTraits{ColourMode::kAnsi16, console::Charset::kSevenBit});
     EXPECT_NE(std::string::npos, rendered.bytes.find("a\x1b(0jqq\x1b(Bb")) << rendered.bytes;
 }
+
+// Moving right over cells that already show in the pen's colours, the
+// renderer writes them again when that is shorter than a cursor move: it
+// counts their bytes as they go out, glyphs and set switches.
+struct GapCase {
+    const char* name;
+    console::Charset charset;
+    std::string gap;       // the cells between the two that change
+    std::string expected;  // the second frame's bytes
+};
+PRINT_CASES_BY_NAME(GapCase)
+
+class RendererGap : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(RendererGap, WritesTheGapAgainOnlyWhenShorter) {
+    const GapCase& c = GetParam();
+    const console::Colours grey = MakeColours(console::kLightGrey, console::kBlack);
+    Frame frame;
+    frame.cells.fill(Cell{' ', grey});
+    for (std::size_t i = 0; i < c.gap.size(); ++i) {
+        frame.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(c.gap[i]), grey};
+    }
+    const console::TerminalTraits traits{ColourMode::kAnsi16, c.charset};
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), traits);
+    frame.At(1, 1) = Cell{'X', grey};
+    frame.At(static_cast<int>(c.gap.size()) + 2, 1) = Cell{'X', grey};
+    EXPECT_EQ(c.expected, Render(first.picture, Request(frame), traits).bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererGap,
+    ::testing::Values(
+        // Two ASCII bytes against the four of CSI 2 C.
+        GapCase{"AsciiWrittenAgain", console::Charset::kUtf8, "ab", "XabX\r"},
+        // Two box lines are six bytes of UTF-8.
+        GapCase{"BoxLinesInUtf8Skipped", console::Charset::kUtf8, "\xC4\xC4", "X\x1b[2CX\r"},
+        // On a 7-bit terminal they are two bytes, but the line-drawing set
+        // has to be switched in and out around them.
+        GapCase{"BoxLinesInSevenBitSkipped", console::Charset::kSevenBit, "\xC4\xC4",
+                "X\x1b[2CX\r"},
+        GapCase{"AsciiInSevenBitWrittenAgain", console::Charset::kSevenBit, "ab", "XabX\r"}),
+    testing_support::ByName);
 
 }  // namespace
