@@ -124,6 +124,39 @@ TEST_P(RendererThroughVterm, TerminalShowsEveryFrameExactly) {
     }
 }
 
+// Terminals in an 8-bit character set get 7-bit glyphs, and those that
+// erase in their default colours get blanks written instead of erases:
+// random frames show exactly on both kinds too.
+TEST(Renderer, SevenBitAndNoEraseTerminalsShowEveryFrameExactly) {
+    struct Case {
+        const char* name;
+        console::TerminalTraits traits;
+    };
+    const Case cases[] = {
+        {"seven-bit", {ColourMode::kAnsi16, console::Charset::kSevenBit}},
+        {"no erase", {ColourMode::kXterm256, console::Charset::kUtf8, false}},
+        {"seven-bit, no erase", {ColourMode::kTrueColour, console::Charset::kSevenBit, false}},
+    };
+    for (const Case& c : cases) {
+        bool seven_bit = c.traits.charset == console::Charset::kSevenBit;
+        std::mt19937 random(5);
+        VtermScreen terminal;
+        Picture picture = Picture::Unknown(25, 80);
+        Frame frame = RandomFrame(random);
+        for (int step = 0; step < 30; ++step) {
+            console::Rendered rendered = Render(picture, Request(frame), c.traits);
+            ASSERT_EQ("", NonPortable(rendered.bytes, seven_bit ? testing_support::Wire::kSevenBit
+                                                                : testing_support::Wire::kUtf8))
+                << c.name;
+            terminal.Feed(rendered.bytes);
+            Frame shown = seven_bit ? testing_support::AsShownInSevenBit(frame) : AsShown(frame);
+            ASSERT_EQ(ScreenText(shown), ScreenText(terminal.Read())) << c.name << " step " << step;
+            picture = rendered.picture;
+            frame = step % 10 == 9 ? RandomFrame(random) : ChangedFrame(frame, random);
+        }
+    }
+}
+
 TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
     // Escape sequences and controls stored in the cells show as glyphs.
     std::string hostile = "\x1b]0;title\x07\x1b[2J\x1b[?1049h\x1b[6n\x1bP\x9b\x1b]52;c;eA==\x07";

@@ -250,4 +250,22 @@ console::Frame AsShown(console::Frame frame) {
     return frame;
 }
 
+console::Frame AsShownInSevenBit(console::Frame frame) {
+    static const std::array<std::uint8_t, 256> kShown = [] {
+        std::array<std::uint8_t, 256> shown{};
+        for (std::size_t byte = 0; byte < shown.size(); ++byte) {
+            console::SevenBitGlyph glyph =
+                console::SevenBitGlyphOf(static_cast<std::uint8_t>(byte));
+            VtermScreen terminal(1, 2);
+            terminal.Feed(std::string(glyph.line_drawing ? "\x1b(0" : "") + glyph.character);
+            shown[byte] = terminal.CellAt(1, 1).character;
+        }
+        return shown;
+    }();
+    for (console::Cell& cell : frame.cells) {
+        cell.character = kShown[cell.character];
+    }
+    return frame;
+}
+
 }  // namespace testing_support

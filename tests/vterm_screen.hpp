@@ -56,5 +56,9 @@ class VtermScreen {
 // The same frame with the blanks that look alike (0, 255, 32) made spaces,
 // as a terminal shows them.
 console::Frame AsShown(console::Frame frame);
+// The same frame as a terminal that takes 7-bit bytes shows it: each byte
+// as the byte of the glyph its 7-bit stand-in (ASCII or line drawing) shows
+// as on the emulator.
+console::Frame AsShownInSevenBit(console::Frame frame);
 
 }  // namespace testing_support

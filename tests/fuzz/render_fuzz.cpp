@@ -1,7 +1,8 @@
-// Fuzz target: the renderer on any sequence of frames, read back through
-// libvterm. The terminal must show every frame exactly (the cells each
-// frame changes at once, all of them every few frames and at the end), and
-// the output must hold only sequences of the portable set.
+// Fuzz target: the renderer on any sequence of frames, for any kind of
+// terminal it knows, read back through libvterm. The terminal must show
+// every frame exactly (the cells each frame changes at once, all of them
+// every few frames and at the end), and the output must hold only
+// sequences of the portable set.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Script script(data, size);
     int rows = 20 + script.Next() % 12;
     int columns = 70 + script.Next() % 40;
-    const console::TerminalTraits traits(static_cast<console::ColourMode>(script.Next() % 3));
+    // The colour mode, the character set and whether erasing takes the
+    // colours in force, from one byte.
+    int kind = script.Next();
+    const console::TerminalTraits traits(
+        static_cast<console::ColourMode>(kind % 3),
+        kind / 3 % 2 == 0 ? console::Charset::kUtf8 : console::Charset::kSevenBit,
+        kind / 6 % 2 == 0);
+    const bool seven_bit = traits.charset == console::Charset::kSevenBit;
     testing_support::VtermScreen terminal(rows, columns);
     console::Picture picture = console::Picture::Unknown(rows, columns);
     console::Frame frame;
@@ -82,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.frame = frame;
         request.clear_outside = op == 3 ? std::optional(colours) : std::nullopt;
         std::string bytes = console::RenderOnto(picture, request, traits);
-        if (!testing_support::NonPortable(bytes).empty()) {
+        if (!testing_support::NonPortable(
+                 bytes, seven_bit ? testing_support::Wire::kSevenBit : testing_support::Wire::kUtf8)
+                 .empty()) {
             std::abort();
         }
         terminal.Feed(bytes);
@@ -90,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // cell at every eighth step and after the last.
         ++step;
         bool whole = step % kWholeEvery == 0 || !script.More() || step == kMostFrames;
-        console::Frame wanted = testing_support::AsShown(frame);
+        console::Frame wanted =
+            seven_bit ? testing_support::AsShownInSevenBit(frame) : testing_support::AsShown(frame);
         for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
             bool row_changed = !std::equal(&wanted.At(1, r), &wanted.At(1, r) + console::kColumns,
                                            &previous.At(1, r));
