@@ -2,7 +2,7 @@
 
 #include <array>
 #include <charconv>
-#include <vector>
+#include <span>
 
 namespace testing_support {
 namespace {
@@ -11,8 +11,17 @@ namespace {
 // CUU CUD CUF CUB CHA CUP VPA EL ED ECH IL DL DECSTBM.
 constexpr std::string_view kPlainFinals = "ABCDGHdKJXLMr";
 
-std::vector<int> Parameters(std::string_view text, bool& ok) {
-    std::vector<int> numbers;
+// A sequence's numeric parameters; no sequence of the set takes more than
+// this many, so a longer list is not in it.
+constexpr std::size_t kMostParameters = 16;
+struct Numbers {
+    std::array<int, kMostParameters> values{};
+    std::size_t count = 0;
+    std::span<const int> All() const { return std::span(values).first(count); }
+};
+
+Numbers Parameters(std::string_view text, bool& ok) {
+    Numbers numbers;
     std::size_t at = 0;
     for (;;) {
         std::size_t end = text.find(';', at);
@@ -22,7 +31,11 @@ std::vector<int> Parameters(std::string_view text, bool& ok) {
             auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), n);
             ok = ok && error == std::errc{} && stop == part.data() + part.size();
         }
-        numbers.push_back(n);
+        if (numbers.count == kMostParameters) {
+            ok = false;
+            return numbers;
+        }
+        numbers.values[numbers.count++] = n;
         if (end == std::string_view::npos) {
             return numbers;
         }
@@ -30,7 +43,7 @@ std::vector<int> Parameters(std::string_view text, bool& ok) {
     }
 }
 
-bool ColourOk(const std::vector<int>& p, std::size_t& i) {
+bool ColourOk(std::span<const int> p, std::size_t& i) {
     if (i + 1 >= p.size()) {
         return false;
     }
@@ -47,7 +60,7 @@ bool ColourOk(const std::vector<int>& p, std::size_t& i) {
 }
 
 // SGR 0, 30-37, 40-47, 90-97 and the 256- and 24-bit colour forms.
-bool SgrOk(const std::vector<int>& p) {
+bool SgrOk(std::span<const int> p) {
     for (std::size_t i = 0; i < p.size(); ++i) {
         int n = p[i];
         bool plain = n == 0 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47) || (n >= 90 && n <= 97);
@@ -66,15 +79,15 @@ bool CsiOk(std::string_view parameters, char final) {
         return true;  // a size request, ignored where unsupported
     }
     bool ok = true;
-    std::vector<int> numbers = Parameters(parameters, ok);
+    Numbers numbers = Parameters(parameters, ok);
     if (!ok) {
         return false;
     }
     if (final == 'm') {
-        return SgrOk(numbers);
+        return SgrOk(numbers.All());
     }
     if (final == 'K' || final == 'J') {
-        return numbers.size() == 1 && numbers[0] <= 2;
+        return numbers.count == 1 && numbers.values[0] <= 2;
     }
     return kPlainFinals.find(final) != std::string_view::npos;
 }
