@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -149,13 +150,12 @@ class Glyphs {
     }
     // How many bytes Append would add, without adding them.
     std::size_t PreviewSize(std::span<const std::uint8_t> bytes) const {
-        std::size_t size = 0;
         if (charset_ == Charset::kUtf8) {
-            for (std::uint8_t byte : bytes) {
-                size += GlyphUtf8(byte).size();
-            }
-            return size;
+            return std::accumulate(
+                bytes.begin(), bytes.end(), std::size_t{0},
+                [](std::size_t size, std::uint8_t byte) { return size + GlyphUtf8(byte).size(); });
         }
+        std::size_t size = 0;
         bool line_drawing = line_drawing_;
         for (std::uint8_t byte : bytes) {
             SevenBitGlyph glyph = SevenBitGlyphOf(byte);
