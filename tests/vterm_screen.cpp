@@ -161,6 +161,12 @@ void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+console::Position VtermScreen::Cursor() const {
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+    return {cursor.col + 1, cursor.row + 1};
+}
+
 namespace {
 
 // PaletteOf, remembered for the colours last seen: a screen holds few, and
@@ -224,10 +230,9 @@ console::Frame VtermScreen::Read() const {
             frame.At(column, row) = CellAt(column, row);
         }
     }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    frame.cursor_column = cursor.col + 1;
-    frame.cursor_row = cursor.row + 1;
+    console::Position cursor = Cursor();
+    frame.cursor_column = cursor.column;
+    frame.cursor_row = cursor.row;
     return frame;
 }
 

@@ -35,6 +35,8 @@ class VtermScreen {
     console::Colours ColoursAt(int column, int row) const;
     // The background's palette colour alone; -1 when it is none.
     int BackgroundAt(int column, int row) const;
+    // The cursor's place, 1-based.
+    console::Position Cursor() const;
 
     int bells = 0;
     // Terminal properties set (title, modes, ...) other than the cursor

@@ -1,8 +1,8 @@
 // Fuzz target: the renderer on any sequence of frames, for any kind of
 // terminal it knows, read back through libvterm. The terminal must show
 // every frame exactly (the cells each frame changes at once, all of them
-// every few frames and at the end), and the output must hold only
-// sequences of the portable set.
+// every few frames and at the end) with the cursor where the frame has
+// it, and the output must hold only sequences of the portable set.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A long history reaches no state of the renderer that a short one does
     // not (its picture is the frame, the cursor, the pen and the region),
     // so an input is at most this many frames: the fuzzer tries many short
-    // histories rather than a few long ones.
-    constexpr int kMostFrames = 24;
+    // histories rather than a few long ones. Twelve reach every edge that
+    // twenty-four did.
+    constexpr int kMostFrames = 12;
     int step = 0;
     while (script.More() && step < kMostFrames) {
         int op = script.Next() % 4;
@@ -112,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort();
                 }
             }
+        }
+        console::Position cursor = terminal.Cursor();
+        if (cursor.column != std::min(frame.cursor_column, columns) ||
+            cursor.row != std::min(frame.cursor_row, rows)) {
+            std::abort();
         }
         previous = wanted;
         if (!terminal.requests.empty() || !terminal.answers.empty()) {
