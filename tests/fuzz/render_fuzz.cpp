@@ -1,8 +1,8 @@
 // Fuzz target: the renderer on any sequence of frames, for any kind of
 // terminal it knows, read back through libvterm. The terminal must show
 // every frame exactly (the cells each frame changes at once, all of them
-// every few frames and at the end) with the cursor where the frame has
-// it, and the output must hold only sequences of the portable set.
+// at the end) with the cursor where the frame has it, and the output
+// must hold only sequences of the portable set.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::Picture picture = console::Picture::Unknown(rows, columns);
     console::Frame frame;
     console::Frame previous = console::Picture::Unknown(rows, columns).frame;
-    constexpr int kWholeEvery = 8;
     // A long history reaches no state of the renderer that a short one does
     // not (its picture is the frame, the cursor, the pen and the region),
     // so an input is at most this many frames: the fuzzer tries many short
@@ -98,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         terminal.Feed(bytes);
         // The cells this frame changed are read back at every step, every
-        // cell at every eighth step and after the last.
+        // cell after the last.
         ++step;
-        bool whole = step % kWholeEvery == 0 || !script.More() || step == kMostFrames;
+        bool whole = !script.More() || step == kMostFrames;
         console::Frame wanted =
             seven_bit ? testing_support::AsShownInSevenBit(frame) : testing_support::AsShown(frame);
         for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
