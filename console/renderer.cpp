@@ -146,7 +146,11 @@ class Glyphs {
     explicit Glyphs(Charset charset) : charset_(charset) {}
 
     void Append(std::string& out, std::span<const std::uint8_t> bytes) {
-        AppendTo(out, bytes, line_drawing_);
+        if (charset_ == Charset::kUtf8) {
+            AppendGlyphsUtf8(out, bytes);
+            return;
+        }
+        line_drawing_ = EachSevenBitPiece(bytes, [&](std::string_view piece) { out += piece; });
     }
     // How many bytes Append would add, without adding them.
     std::size_t PreviewSize(std::span<const std::uint8_t> bytes) const {
@@ -156,15 +160,7 @@ class Glyphs {
                 [](std::size_t size, std::uint8_t byte) { return size + GlyphUtf8(byte).size(); });
         }
         std::size_t size = 0;
-        bool line_drawing = line_drawing_;
-        for (std::uint8_t byte : bytes) {
-            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
-            if (glyph.line_drawing != line_drawing) {
-                size += glyph.line_drawing ? seq::kLineDrawingSet.size() : seq::kAsciiSet.size();
-                line_drawing = glyph.line_drawing;
-            }
-            ++size;
-        }
+        EachSevenBitPiece(bytes, [&](std::string_view piece) { size += piece.size(); });
         return size;
     }
     void End(std::string& out) {
@@ -175,19 +171,21 @@ class Glyphs {
     }
 
   private:
-    void AppendTo(std::string& out, std::span<const std::uint8_t> bytes, bool& line_drawing) const {
-        if (charset_ == Charset::kUtf8) {
-            AppendGlyphsUtf8(out, bytes);
-            return;
-        }
+    // Hands `put` what the bytes go out as on a 7-bit terminal, piece by
+    // piece: a set switch where a glyph needs the other set, and each
+    // character. Gives whether the line-drawing set is in force after them.
+    template <typename Put>
+    bool EachSevenBitPiece(std::span<const std::uint8_t> bytes, Put put) const {
+        bool line_drawing = line_drawing_;
         for (std::uint8_t byte : bytes) {
             SevenBitGlyph glyph = SevenBitGlyphOf(byte);
             if (glyph.line_drawing != line_drawing) {
-                out += glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet;
+                put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
                 line_drawing = glyph.line_drawing;
             }
-            out += glyph.character;
+            put(std::string_view(&glyph.character, 1));
         }
+        return line_drawing;
     }
 
     Charset charset_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/sequences.hpp"
 
 namespace testing_support {
 namespace {
@@ -262,7 +263,9 @@ console::Frame AsShownInSevenBit(console::Frame frame) {
             console::SevenBitGlyph glyph =
                 console::SevenBitGlyphOf(static_cast<std::uint8_t>(byte));
             VtermScreen terminal(1, 2);
-            terminal.Feed(std::string(glyph.line_drawing ? "\x1b(0" : "") + glyph.character);
+            terminal.Feed(
+                std::string(glyph.line_drawing ? console::sequence::kLineDrawingSet : "") +
+                glyph.character);
             shown[byte] = terminal.CellAt(1, 1).character;
         }
         return shown;
