@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "viewer/program.hpp"
+#include "viewer/shared.hpp"
 
 namespace viewer {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "viewer/program.hpp"
+#include "viewer/shared.hpp"
 
 namespace viewer {
 namespace {

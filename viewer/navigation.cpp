@@ -50,7 +50,8 @@ void ActOn(std::uint8_t code, ViewerState& state) {
             state.TopLine = Short(state.TopLine + 20);
             break;
         case kEscape:
-            ShowClosingBanner(state.console);
+            ShowClosingBanner(state.console);  // ends the run
+            break;
         case kHome:
             state.TopLine = 1;
             break;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "viewer/program.hpp"
+#include "viewer/shared.hpp"
 
 namespace viewer {
 
