@@ -14,14 +14,18 @@ namespace {
 using namespace console::scan;
 using console::code::kEscape;
 
-std::int16_t Short(int value) {
+// A page move keeps one line of the page before in view.
+constexpr int kPageStep = kPageLines - 1;
+
+// TopLine is a 16-bit number: arithmetic on it wraps as it does there.
+std::int16_t WrapToInt16(int value) {
     return static_cast<std::int16_t>(value);
 }
 
 // Brings TopLine back inside the document and shows where the page stands.
 void ClampTopLine(ViewerState& state) {
     console::Console& console = state.console;
-    std::int16_t last_page = Short(state.LineCount - 20);
+    std::int16_t last_page = WrapToInt16(state.LineCount - (kPageLines - 1));
     if (state.TopLine < 2) {
         state.TopLine = 1;
         DrawScrollState(console, ScrollState::AtTop);
@@ -38,16 +42,16 @@ void ClampTopLine(ViewerState& state) {
 void ActOn(std::uint8_t code, ViewerState& state) {
     switch (code) {
         case kUp:
-            state.TopLine = Short(state.TopLine - 1);
+            state.TopLine = WrapToInt16(state.TopLine - 1);
             break;
         case kDown:
-            state.TopLine = Short(state.TopLine + 1);
+            state.TopLine = WrapToInt16(state.TopLine + 1);
             break;
         case kPageUp:
-            state.TopLine = Short(state.TopLine - 20);
+            state.TopLine = WrapToInt16(state.TopLine - kPageStep);
             break;
         case kPageDown:
-            state.TopLine = Short(state.TopLine + 20);
+            state.TopLine = WrapToInt16(state.TopLine + kPageStep);
             break;
         case kEscape:
             ShowClosingBanner(state.console);  // ends the run
@@ -56,7 +60,8 @@ void ActOn(std::uint8_t code, ViewerState& state) {
             state.TopLine = 1;
             break;
         case kEnd:
-            state.TopLine = Short(state.LineCount - 19);
+            // One below the last page's top line; the clamp brings it back.
+            state.TopLine = WrapToInt16(state.LineCount - (kPageLines - 2));
             break;
         default:
             break;
