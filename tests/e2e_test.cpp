@@ -484,6 +484,142 @@ TEST(EndToEnd, EveryKeyPressGivesOneTurn) {
     EXPECT_EQ(0, session.WaitExit());
 }
 
+// However many bells a page holds, one update rings three at most:
+// terminals merge bells that come close together anyway.
+TEST(EndToEnd, OneUpdateRingsThreeBellsAtMost) {
+    TempDir dir;
+    dir.WriteDocument("ring " + std::string(10, '\a') + "\r\n" + NumberedLines(49));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Settle(50);
+    EXPECT_EQ(3, session.Terminal().bells);
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+// The deadlines of the pauses the closing banner sleeps to, from a trace
+// of clock_nanosleep, in nanoseconds.
+std::vector<long long> PauseDeadlines(const std::string& trace) {
+    std::vector<long long> deadlines;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t sec = line.find("tv_sec=");
+        std::size_t nsec = line.find("tv_nsec=");
+        if (line.find("TIMER_ABSTIME") == std::string::npos || sec == std::string::npos ||
+            nsec == std::string::npos) {
+            continue;
+        }
+        deadlines.push_back(std::stoll(line.substr(sec + 7)) * 1'000'000'000LL +
+                            std::stoll(line.substr(nsec + 8)));
+    }
+    return deadlines;
+}
+
+// The banner's frames are 13 ms apart however long each takes to draw:
+// each pause counts from where the one before ended, so the deadlines
+// slept to are exactly one frame's pause apart. (A frame drawn later than
+// a whole pause, on a busy machine, starts the count again; so most, not
+// all, steps must be exact.)
+TEST(EndToEnd, BannerFramesAreOnePauseApartHoweverLongTheyTakeToDraw) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    std::string trace = dir.PathOf("trace");
+    PtySession session(OptionsFor(
+        dir, {kStrace, "-qq", "-e", "trace=clock_nanosleep", "-e", "verbose=all", "-o", trace}));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Send(kEscape);
+    ASSERT_EQ(0, session.WaitExit());
+    std::vector<long long> deadlines = PauseDeadlines(ReadFile(trace));
+    constexpr long long kFramePause = 13'000'000;
+    int frame_steps = 0;
+    int exact = 0;
+    for (std::size_t i = 1; i < deadlines.size(); ++i) {
+        long long step = deadlines[i] - deadlines[i - 1];
+        if (step >= kFramePause && step < 2 * kFramePause) {
+            ++frame_steps;
+            exact += step == kFramePause ? 1 : 0;
+        }
+    }
+    ASSERT_GT(frame_steps, 100) << ReadFile(trace).substr(0, 2000);
+    EXPECT_GT(exact, frame_steps * 9 / 10) << exact << " of " << frame_steps;
+}
+
+// The banner's pauses are short; the usual timer slack (50 µs a wake-up)
+// would add up to a visible delay, so the program asks for the least.
+TEST(EndToEnd, TheProgramSleepsWithTheLeastTimerSlack) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    std::string slack = ReadFile("/proc/" + std::to_string(session.Pid()) + "/timerslack_ns");
+    EXPECT_EQ(1, std::stoll(slack)) << slack;
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+// The document is opened without waiting: a FIFO or a device put in its
+// place after it was found would otherwise hold the open for ever.
+TEST(EndToEnd, TheDocumentIsOpenedWithoutWaiting) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    std::string trace = dir.PathOf("trace");
+    PtySession session(OptionsFor(dir, {kStrace, "-qq", "-e", "trace=openat", "-o", trace}));
+    ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    session.Send(kEscape);
+    ASSERT_EQ(0, session.WaitExit());
+    std::istringstream lines(ReadFile(trace));
+    int opens = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("THEDOC") != std::string::npos && line.find("= -1") == std::string::npos) {
+            ++opens;
+            EXPECT_NE(std::string::npos, line.find("O_NONBLOCK")) << line;
+        }
+    }
+    EXPECT_GE(opens, 3);  // the count, the first page, the move
+}
+
+// Keys typed after Ctrl-C, while the run is still on its way to its end,
+// are not left for the shell: the interrupt ends the run with the queue
+// emptied. The count is held up by a slow document read, so that the
+// keys come in after Ctrl-C and before the run acts on it.
+TEST(EndToEnd, KeysTypedAfterCtrlCAreDiscarded) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(
+        OptionsFor(dir, {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                         "inject=read:delay_enter=400000", "-P", kDocumentFileName}));
+    ASSERT_TRUE(session.WaitForText("Reading File Length"));
+    session.Send(kInterrupt);
+    session.Settle(50);
+    session.Send("ls\r");
+    EXPECT_EQ(255, session.WaitExit());
+    EXPECT_EQ("", session.UnreadInput());
+}
+
+// Another program on the terminal that sets it back to cooked modes while
+// the viewer runs does not take the keys away: at its next key wait the
+// viewer takes its raw modes again.
+TEST(EndToEnd, RawModesAreTakenBackAfterAnotherProgramChangesThem) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    termios raw = session.Modes();
+    session.SetModes(session.ModesBefore());
+    // In cooked modes only a whole line comes through: one turn that moves
+    // nothing (its last key is the line end).
+    session.Send("x\r");
+    session.Settle(100);
+    EXPECT_TRUE(SameModes(raw, session.Modes()));
+    session.Send(kDown);
+    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
 // On a terminal whose locale is not UTF-8, only 7-bit bytes go out: the
 // frame's lines through the line-drawing set, every glyph of a document
 // holding all 256 bytes as ASCII or a line-drawing character.

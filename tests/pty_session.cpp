@@ -340,6 +340,10 @@ termios PtySession::Modes() const {
     return modes;
 }
 
+void PtySession::SetModes(const termios& modes) {
+    tcsetattr(slave_, TCSANOW, &modes);
+}
+
 bool SameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

@@ -58,6 +58,8 @@ class PtySession {
 
     // The terminal's modes now, and as they were before the program ran.
     termios Modes() const;
+    // Another program on the same terminal sets its modes.
+    void SetModes(const termios& modes);
     const termios& ModesBefore() const { return before_; }
     VtermScreen& Terminal() { return *terminal_; }
     const std::string& Output() const { return output_; }
