@@ -29,7 +29,8 @@ struct Error {
 PRINT_CASES_BY_NAME(Fault)
 PRINT_CASES_BY_NAME(Error)
 
-const Error kErrors[] = {{"ENOENT", 2}, {"EACCES", 5}, {"EMFILE", 4}, {"EIO", 154}, {"ENXIO", 152}};
+const Error kErrors[] = {{"ENOENT", 2}, {"EACCES", 5}, {"EMFILE", 4},
+                         {"EBADF", 6},  {"EIO", 154},  {"ENXIO", 152}};
 
 const Fault kFaults[] = {
     // The open before the count: the screen is still blank.
