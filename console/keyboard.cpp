@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace console {
 namespace {
@@ -233,38 +234,18 @@ Step DecodeEscape(std::string_view in) {
     return KeyStep(1, CharacterKey(code::kEscape));  // Escape, then whatever follows
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
 Step DecodeUtf8(std::string_view in) {
-    auto lead = static_cast<unsigned char>(in[0]);
-    std::size_t length = Utf8Length(lead);
-    if (length == 0) {
-        return KeyStep(1, kUnknownKey);  // a byte that starts no character
-    }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= in.size()) {
+    utf8::Decoded decoded = utf8::Decode(in);
+    switch (decoded.kind) {
+        case utf8::Decoded::Kind::kCutShort:
             return Unfinished();
-        }
-        auto b = static_cast<unsigned char>(in[i]);
-        if ((b & 0xC0) != 0x80) {
-            return KeyStep(i, kUnknownKey);  // a character cut short
-        }
-        c = (c << 6) | (b & 0x3F);
+        case utf8::Decoded::Kind::kInvalid:
+            return KeyStep(decoded.length, kUnknownKey);  // no character, or one cut short
+        case utf8::Decoded::Kind::kCharacter:
+            break;
     }
-    std::optional<std::uint8_t> byte = ByteOfGlyph(c);
-    return KeyStep(length, byte ? CharacterKey(*byte) : kUnknownKey);
+    std::optional<std::uint8_t> byte = ByteOfGlyph(decoded.character);
+    return KeyStep(decoded.length, byte ? CharacterKey(*byte) : kUnknownKey);
 }
 
 Step DecodeOne(std::string_view in) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/sequences.hpp"
+#include "console/utf8.hpp"
 
 namespace console {
 namespace {
@@ -436,13 +437,7 @@ std::size_t UnitLength(std::string_view bytes, std::size_t at) {
         }
         return next == '(' ? 3 : 2;
     }
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    return lead >= 0xC0 ? 2 : 1;
+    return std::max<std::size_t>(utf8::LengthOf(lead), 1);
 }
 
 }  // namespace console

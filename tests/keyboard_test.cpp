@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xC3\xA9\xE2\x96\x88\xE2\x95\x90",
                    {CharacterKey(130), CharacterKey(219), CharacterKey(205)}},
         DecodeCase{"Utf8WithoutCodePage437Glyph", "\xE2\x82\xAC", {kUnknown}},
+        // An overlong form of a glyph's character is no character: one
+        // unknown key, not the glyph (E0 81 81 would be 'A').
+        DecodeCase{"OverlongFormIsOneUnknownKey", "\xE0\x81\x81z", {kUnknown, CharacterKey('z')}},
         DecodeCase{"UnknownSequencesAreOneKeyEach",
                    "\x1b[99~\x1b[?1;2c\x1b[200~\x1bOz\x1b[[Z\x1b[1:5Ax",
                    {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, CharacterKey('x')}},
