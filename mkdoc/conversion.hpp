@@ -1,6 +1,8 @@
-// Ordinary text turned into the document the viewer reads: UTF-8 with LF
-// or CR LF line ends in, code page 437 bytes with CR LF line ends out, and
-// an account of what had to change on the way.
+// Ordinary text turned into the document the viewer reads: UTF-8 with LF,
+// CR LF or CR line ends in, code page 437 bytes with CR LF line ends out,
+// and an account of what had to change on the way. The text is converted
+// as it is read, a piece at a time, and refused as soon as it passes the
+// most lines the viewer views.
 #pragma once
 
 #include <optional>
@@ -8,18 +10,37 @@
 #include <string_view>
 #include <vector>
 
+#include "mkdoc/glyphs.hpp"
+#include "mkdoc/terminal_text.hpp"
+
 namespace mkdoc {
 
 // What the viewer shows of a line, and the most lines it views.
 inline constexpr int kShownColumns = 79;
 inline constexpr int kMostLines = 1000;
 
-// Columns between tab stops.
-inline constexpr int kTabWidth = 8;
+// One kind of change: how many times it happened, and on which lines
+// (each once, in order).
+struct Changes {
+    int count = 0;
+    std::vector<int> lines;
+    void Add(int line, int times = 1);
+};
 
 struct LongLine {
     int line;
     int columns;
+};
+
+// What had to change.
+struct Account {
+    int lines = 0;
+    Changes nearest;      // characters without a glyph written as the nearest glyphs
+    Changes replaced;     // characters with no near glyph written as '?'
+    Changes controls;     // control characters left out
+    Changes escapes;      // escape sequences taken out
+    Changes overstrikes;  // characters struck over, written once
+    std::vector<LongLine> long_lines;
 };
 
 // Where the input stops being UTF-8: the line (from 1) and the byte in it
@@ -29,17 +50,58 @@ struct Position {
     int byte;
 };
 
-struct Conversion {
-    std::string document;  // code page 437 bytes, CR LF after every line
-    int lines = 0;
-    int transliterated = 0;          // characters written as their nearest glyphs
-    int replaced = 0;                // characters with no near glyph, written as '?'
-    int dropped = 0;                 // control characters left out
-    std::vector<int> changed_lines;  // lines where any of those happened
-    std::vector<LongLine> long_lines;
-    std::optional<Position> not_utf8;  // set when the input is not UTF-8
+// Why a text is refused.
+struct Refusal {
+    std::optional<Position> not_utf8;
+    bool too_many_lines = false;
 };
 
+class Converter {
+  public:
+    // Converts the next bytes of the text; false once it is refused, when
+    // nothing more need be read.
+    bool Feed(std::string_view bytes);
+    // The text has ended; false when it is refused.
+    bool Finish();
+    // The document's bytes made since the last call.
+    std::string TakeDocument();
+
+    const Account& Changed() const { return account_; }
+    const Refusal& Refused() const { return refusal_; }
+
+  private:
+    bool Byte(unsigned char byte);
+    void Character(char32_t c);
+    void Text(char32_t c);
+    void WriteHeld(std::size_t count);
+    void EndLine();
+    int Line() const { return account_.lines + 1; }
+    bool IsRefused() const { return refusal_.not_utf8 || refusal_.too_many_lines; }
+
+    Account account_;
+    Refusal refusal_;
+    std::string document_;
+    // The UTF-8 character being read: its value so far, the bytes still
+    // to come, and where it began.
+    char32_t partial_ = 0;
+    int awaited_ = 0;
+    unsigned char lowest_ = 0x80, highest_ = 0xBF;  // the next byte's range
+    int start_byte_ = 0;
+    int byte_in_line_ = 0;
+    bool after_cr_ = false;  // an LF now is the second half of CR LF
+    bool line_begun_ = false;
+    EscapeSequences escapes_;
+    StruckLine held_;
+    GlyphWriter glyphs_;
+    LineTally tally_;
+};
+
+// A whole text at once.
+struct Conversion {
+    std::string document;
+    Account account;
+    Refusal refusal;
+};
 Conversion Convert(std::string_view text);
 
 }  // namespace mkdoc

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "mkdoc/conversion.hpp"
+#include "mkdoc/report.hpp"
+#include "mkdoc/temporary_file.hpp"
 
 namespace {
 
@@ -26,30 +27,58 @@ constexpr int kUsageError = 2;
 constexpr std::string_view kUsage =
     "usage: docview-mkdoc [-C DIR] [--force] [FILE]\n"
     "Writes THEDOC.\u25A0\u2261\u25A0, the document docview shows, into DIR (the current\n"
-    "directory by default) from FILE or standard input: UTF-8 text with LF or\n"
-    "CR LF line ends. --force replaces a document that is there.\n";
+    "directory by default) from FILE or standard input: UTF-8 text of at most\n"
+    "1000 lines, with LF, CR LF or CR line ends. --force replaces a document\n"
+    "that is there.\n";
 
-// The most line numbers one note lists.
-constexpr std::size_t kListedLines = 10;
+// How much of the text is read at a time.
+constexpr std::size_t kReadSize = std::size_t{64} * 1024;
 
 struct Options {
     std::string directory = ".";
-    std::string file;  // empty or "-": standard input
+    std::string file;  // empty: standard input
     bool force = false;
 };
 
-void Say(const std::string& message) {
-    std::fprintf(stderr, "docview-mkdoc: %s\n", message.c_str());
+// Writes all of it; false when it cannot.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// One line on standard error; false when it cannot be written.
+bool Say(const std::string& message) {
+    return WriteAll(STDERR_FILENO, "docview-mkdoc: " + message + "\n");
+}
+
+[[noreturn]] void Fail(const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) {
+        Say(message);
+    }
+    std::exit(kFailed);
 }
 
 [[noreturn]] void Fail(const std::string& message) {
-    Say(message);
-    std::exit(kFailed);
+    Fail(std::vector<std::string>{message});
+}
+
+// A failed call's message: what could not be done, and why.
+[[noreturn]] void FailWithError(const std::string& what, int error) {
+    Fail(what + ": " + std::strerror(error));
 }
 
 [[noreturn]] void UsageError(const std::string& message) {
     Say(message);
-    std::fputs(kUsage.data(), stderr);
+    WriteAll(STDERR_FILENO, kUsage);
     std::exit(kUsageError);
 }
 
@@ -66,7 +95,9 @@ Options ParseArguments(int argc, char** argv) {
         } else if (arg == "--force") {
             options.force = true;
         } else if (arg == "--help") {
-            std::fputs(kUsage.data(), stdout);
+            if (!WriteAll(STDOUT_FILENO, kUsage)) {
+                FailWithError("cannot write the usage", errno);
+            }
             std::exit(kWritten);
         } else if (arg == "-C") {
             if (++i >= argc) {
@@ -74,168 +105,120 @@ Options ParseArguments(int argc, char** argv) {
             }
             options.directory = argv[i];
         } else {
-            UsageError("unknown option " + std::string(arg));
+            UsageError("unknown option " + mkdoc::Shown(arg));
         }
     }
     if (files.size() > 1) {
         UsageError("one FILE at most");
     }
-    options.file = files.empty() ? "-" : files.front();
+    if (!files.empty() && files.front() != "-") {
+        options.file = files.front();
+    }
     return options;
 }
 
-std::string ReadAll(const std::string& file) {
-    int fd = file == "-" ? 0 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Fail("cannot read " + file + ": " + std::strerror(errno));
-    }
-    std::string text;
-    std::vector<char> buffer(std::size_t{64} * 1024);
-    for (;;) {
-        ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n == 0) {
-            break;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            Fail("cannot read " + (file == "-" ? std::string("standard input") : file) + ": " +
-                 std::strerror(errno));
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    if (fd != 0) {
-        close(fd);
-    }
-    return text;
-}
-
-// "1 character", "2 characters".
-std::string Count(int n, const std::string& thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
-std::string LineList(const std::vector<int>& lines) {
-    std::string list;
-    for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
-    }
-    if (lines.size() > kListedLines) {
-        list += ", ...";
-    }
-    return (lines.size() == 1 ? "line " : "lines ") + list;
-}
-
-// What had to change, briefly; nothing when nothing did.
-void Report(const mkdoc::Conversion& c) {
-    if (c.transliterated > 0) {
-        Say(Count(c.transliterated, "character") +
-            " without a code page 437 glyph written as the nearest glyphs (" +
-            LineList(c.changed_lines) + ")");
-    }
-    if (c.replaced > 0) {
-        Say(Count(c.replaced, "character") + " with no near glyph written as ?");
-    }
-    if (c.dropped > 0) {
-        Say(Count(c.dropped, "control character") + " left out");
-    }
-    for (std::size_t i = 0; i < c.long_lines.size() && i < kListedLines; ++i) {
-        Say("line " + std::to_string(c.long_lines[i].line) + " is " +
-            std::to_string(c.long_lines[i].columns) + " columns long; docview shows the first " +
-            std::to_string(mkdoc::kShownColumns));
-    }
-    if (c.long_lines.size() > kListedLines) {
-        Say(std::to_string(c.long_lines.size() - kListedLines) + " more lines are longer than " +
-            std::to_string(mkdoc::kShownColumns) + " columns");
-    }
-    if (c.lines > mkdoc::kMostLines) {
-        Say("warning: " + std::to_string(c.lines) + " lines; docview shows at most " +
-            std::to_string(mkdoc::kMostLines) + " and will refuse this document");
-    }
+// The name of the text in messages.
+std::string TextName(const Options& options) {
+    return options.file.empty() ? "standard input" : mkdoc::Shown(options.file);
 }
 
 // The directory the document goes into must be one.
 void CheckDirectory(const std::string& directory) {
     struct stat status {};
     if (stat(directory.c_str(), &status) != 0) {
-        Fail("cannot write in " + directory + ": " + std::strerror(errno));
+        FailWithError("cannot write in " + mkdoc::Shown(directory), errno);
     }
     if (!S_ISDIR(status.st_mode)) {
-        Fail("cannot write in " + directory + ": not a directory");
+        Fail("cannot write in " + mkdoc::Shown(directory) + ": not a directory");
     }
 }
 
-// Moves the finished temporary file into place; without `force`, only when
-// no document is there (checked and done in one step).
-bool MoveIntoPlace(const std::string& temporary, const std::string& target, bool force) {
-    if (force) {
-        return rename(temporary.c_str(), target.c_str()) == 0;
+int OpenText(const Options& options) {
+    if (options.file.empty()) {
+        return STDIN_FILENO;
     }
-    if (link(temporary.c_str(), target.c_str()) != 0) {
-        return false;
-    }
-    unlink(temporary.c_str());
-    return true;
-}
-
-// Writes through a temporary file in the same directory, renamed into
-// place once complete: a crash or a full disk never leaves half a document.
-void WriteDocument(const Options& options, const std::string& document) {
-    std::string target = options.directory + "/" + std::string(kDocumentName);
-    struct stat status {};
-    if (!options.force && lstat(target.c_str(), &status) == 0) {
-        Fail(target + " is there already; --force replaces it");
-    }
-    std::string temporary = options.directory + "/.THEDOC-XXXXXX";
-    int fd = mkstemp(temporary.data());
+    int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Fail("cannot write in " + options.directory + ": " + std::strerror(errno));
+        FailWithError("cannot read " + TextName(options), errno);
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::size_t written = 0;
-    while (written < document.size()) {
-        ssize_t n = write(fd, document.data() + written, document.size() - written);
+    return fd;
+}
+
+// Reads the text a piece at a time into the temporary file, until it ends
+// or is refused.
+void Convert(const Options& options, int text, mkdoc::Converter& converter,
+             mkdoc::TemporaryFile& temporary, const std::string& target) {
+    std::vector<char> buffer(kReadSize);
+    bool going = true;
+    while (going) {
+        ssize_t n = read(text, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            break;
+        if (n < 0) {
+            int error = errno;
+            temporary.Remove();
+            FailWithError("cannot read " + TextName(options), error);
         }
-        written += static_cast<std::size_t>(n);
+        if (n == 0) {
+            converter.Finish();
+            going = false;
+        } else {
+            going = converter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        }
+        if (!temporary.Write(converter.TakeDocument())) {
+            int error = errno;
+            temporary.Remove();
+            FailWithError("cannot write " + mkdoc::Shown(target), error);
+        }
     }
-    int error = written == document.size() ? 0 : errno;
-    if (error == 0 && fsync(fd) != 0) {
-        error = errno;
+    const mkdoc::Refusal& refusal = converter.Refused();
+    if (refusal.not_utf8 || refusal.too_many_lines) {
+        temporary.Remove();
+        Fail(mkdoc::RefusalOf(refusal, options.file));
     }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
+}
+
+// Writes through a temporary file in the same directory, moved into place
+// once complete: a crash, a signal or a full disk never leaves half a
+// document, and an ending before then leaves nothing.
+mkdoc::Account WriteDocument(const Options& options, int text) {
+    std::string target = options.directory + "/" + std::string(kDocumentName);
+    std::string there = mkdoc::Shown(target) + " is there already; --force replaces it";
+    struct stat status {};
+    if (!options.force && lstat(target.c_str(), &status) == 0) {
+        Fail(there);
     }
-    if (error == 0 && !MoveIntoPlace(temporary, target, options.force)) {
-        error = errno;
+    mkdoc::TemporaryFile temporary;
+    if (!temporary.Create(options.directory)) {
+        int error = errno;
+        temporary.Remove();
+        FailWithError("cannot write in " + mkdoc::Shown(options.directory), error);
     }
-    if (error != 0) {
-        unlink(temporary.c_str());
-        Fail(error == EEXIST ? target + " is there already; --force replaces it"
-                             : "cannot write " + target + ": " + std::strerror(error));
+    mkdoc::Converter converter;
+    Convert(options, text, converter, temporary, target);
+    if (!temporary.MoveTo(target, options.force)) {
+        int error = errno;
+        temporary.Remove();
+        if (error == EEXIST) {
+            Fail(there);
+        }
+        FailWithError("cannot write " + mkdoc::Shown(target), error);
     }
+    return converter.Changed();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    mkdoc::TemporaryFile::RemoveOnSignals();
     Options options = ParseArguments(argc, argv);
     CheckDirectory(options.directory);
-    std::string text = ReadAll(options.file);
-    mkdoc::Conversion conversion = mkdoc::Convert(text);
-    if (conversion.not_utf8) {
-        std::string name = options.file == "-" ? "standard input" : options.file;
-        Fail(name + " is not UTF-8 text: line " + std::to_string(conversion.not_utf8->line) +
-             ", byte " + std::to_string(conversion.not_utf8->byte));
+    int text = OpenText(options);
+    mkdoc::Account account = WriteDocument(options, text);
+    bool said = true;
+    for (const std::string& line : mkdoc::AccountOf(account)) {
+        said = Say(line) && said;
     }
-    WriteDocument(options, conversion.document);
-    Report(conversion);
-    return kWritten;
+    return said ? kWritten : kFailed;
 }

@@ -1,20 +1,42 @@
-// The document tool's rules: what ordinary text becomes.
+// The document tool's rules: what ordinary text becomes, and what the tool
+// says about it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mkdoc/conversion.hpp"
+#include "mkdoc/report.hpp"
 #include "named_cases.hpp"
 
 namespace {
+
+// How many of each kind of change a text should give.
+struct Counts {
+    int nearest = 0;
+    int replaced = 0;
+    int controls = 0;
+    int escapes = 0;
+    int overstrikes = 0;
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counts& c) {
+    return out << "{nearest " << c.nearest << ", replaced " << c.replaced << ", controls "
+               << c.controls << ", escapes " << c.escapes << ", overstrikes " << c.overstrikes
+               << "}";
+}
+
+Counts CountsOf(const mkdoc::Account& a) {
+    return {a.nearest.count, a.replaced.count, a.controls.count, a.escapes.count,
+            a.overstrikes.count};
+}
 
 struct ConversionCase {
     const char* name;
     std::string text;
     std::string document;
-    int transliterated;
-    int replaced;
-    int dropped;
+    Counts counts;
 };
 
 PRINT_CASES_BY_NAME(ConversionCase)
@@ -24,47 +46,152 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(Conversion, TextBecomesTheDocument) {
     const ConversionCase& c = GetParam();
     mkdoc::Conversion out = mkdoc::Convert(c.text);
-    EXPECT_FALSE(out.not_utf8);
+    EXPECT_FALSE(out.refusal.not_utf8);
+    EXPECT_FALSE(out.refusal.too_many_lines);
     EXPECT_EQ(c.document, out.document);
-    EXPECT_EQ(c.transliterated, out.transliterated);
-    EXPECT_EQ(c.replaced, out.replaced);
-    EXPECT_EQ(c.dropped, out.dropped);
+    EXPECT_EQ(c.counts, CountsOf(out.account));
+}
+
+// The text comes in pieces as it is read: a byte at a time gives the same.
+TEST_P(Conversion, PiecesMakeTheSameDocument) {
+    const ConversionCase& c = GetParam();
+    mkdoc::Converter converter;
+    std::string document;
+    for (char byte : c.text) {
+        ASSERT_TRUE(converter.Feed(std::string_view(&byte, 1)));
+        document += converter.TakeDocument();
+    }
+    ASSERT_TRUE(converter.Finish());
+    document += converter.TakeDocument();
+    EXPECT_EQ(c.document, document);
+    EXPECT_EQ(c.counts, CountsOf(converter.Changed()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mkdoc, Conversion,
     ::testing::Values(
-        ConversionCase{"LineEndsBecomeCrLf", "one\ntwo\r\nthree", "one\r\ntwo\r\nthree\r\n", 0, 0,
-                       0},
-        ConversionCase{"EmptyLinesKept", "\n\na\n", "\r\n\r\na\r\n", 0, 0, 0},
-        ConversionCase{"NothingIsNothing", "", "", 0, 0, 0},
-        ConversionCase{"GlyphsBecomeTheirBytes", "caf\xC3\xA9 \xE2\x95\x94\xE2\x96\x88\xC2\xB0\n",
-                       "caf\x82 \xC9\xDB\xF8\r\n", 0, 0, 0},
-        ConversionCase{"TabsToTheNextMultipleOfEight", "\tx\nab\tc\n1234567\t8\n12345678\t9\n",
-                       "        x\r\nab      c\r\n1234567 8\r\n12345678        9\r\n", 0, 0, 0},
+        ConversionCase{"LineEndsBecomeCrLf", "one\ntwo\r\nthree", "one\r\ntwo\r\nthree\r\n", {}},
+        ConversionCase{"LoneCrEndsALine", "a\rb\rc\r\nd\r\re", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n", {}},
+        ConversionCase{"EmptyLinesKept", "\n\na\n", "\r\n\r\na\r\n", {}},
+        ConversionCase{"NothingIsNothing", "", "", {}},
+        ConversionCase{"GlyphsBecomeTheirBytes",
+                       "caf\xC3\xA9 \xE2\x95\x94\xE2\x96\x88\xC2\xB0\n",
+                       "caf\x82 \xC9\xDB\xF8\r\n",
+                       {}},
+        ConversionCase{"TabsToTheNextMultipleOfEight",
+                       "\tx\nab\tc\n1234567\t8\n12345678\t9\n",
+                       "        x\r\nab      c\r\n1234567 8\r\n12345678        9\r\n",
+                       {}},
+        // A tab after a transliterated word counts the columns written.
+        ConversionCase{
+            "TabsAfterTransliteration", "\xD0\x96\xD0\xB0\tx\n", "Za      x\r\n", {.nearest = 2}},
         ConversionCase{"TypographyToNearestGlyphs",
                        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x98s\xE2\x80\x99"
                        "\xE2\x80\xA6\xC2\xA0.\n",
-                       "--\"q\"'s'... .\r\n", 8, 0, 0},
-        ConversionCase{"AccentedLettersWithoutAGlyph", "\xC3\x80\xC3\xB5\xC5\x91\xC5\x81\n",
-                       "AooL\r\n", 4, 0, 0},
+                       "--\"q\"'s'... .\r\n",
+                       {.nearest = 8}},
+        // é as e and U+0301, ñ as n and U+0303: composed, they have glyphs.
+        ConversionCase{
+            "DecomposedAccentsCompose", "cafe\xCC\x81 n\xCC\x83o\n", "caf\x82 \xA4o\r\n", {}},
+        ConversionCase{"AMarkThatDoesNotComposeIsLeftOut", "q\xCC\x83\n", "q\r\n", {.nearest = 1}},
+        ConversionCase{"AccentedLettersWithoutAGlyph",
+                       "\xC3\x80\xC3\xB5\xC5\x91\xC5\x81\n",
+                       "AooL\r\n",
+                       {.nearest = 4}},
+        ConversionCase{"LigaturesAndSlashedO",
+                       "\xC5\x93\xC5\x92\xC3\xB8\xC3\x98\n",
+                       "oeOEoO\r\n",
+                       {.nearest = 4}},
+        // Привет, мир
+        ConversionCase{"CyrillicInLatinLetters",
+                       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                       "\xD0\xBC\xD0\xB8\xD1\x80\n",
+                       "Privet, mir\r\n",
+                       {.nearest = 9}},
+        // Καλημέρα κόσμε, then 2πr: a word of Greek letters that all have
+        // glyphs keeps them.
+        ConversionCase{"GreekInLatinLetters",
+                       "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
+                       "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 2\xCF\x80r\n",
+                       "Kalem\x82ra k\xA2sme 2\xE3r\r\n",
+                       {.nearest = 13}},
+        // こんにちは、ラーメン。 with its punctuation, and the long vowel
+        // mark inside the word.
+        ConversionCase{"JapaneseRomanised",
+                       "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81"
+                       "\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\xA1\xE3\x83\xB3\xE3\x80\x82\n",
+                       "kon'nichiha,ramen.\r\n",
+                       {.nearest = 11}},
+        // ┏━┓┃┗━┛ ╭╮╰╯ ┄┈╌ ┆: heavy, rounded and dashed lines as light ones.
+        ConversionCase{"HeavyRoundedAndDashedBoxLines",
+                       "\xE2\x94\x8F\xE2\x94\x81\xE2\x94\x93\xE2\x94\x83\xE2\x94\x97\xE2\x94\x81"
+                       "\xE2\x94\x9B \xE2\x95\xAD\xE2\x95\xAE\xE2\x95\xB0\xE2\x95\xAF "
+                       "\xE2\x94\x84\xE2\x94\x88\xE2\x95\x8C\xE2\x94\x86\n",
+                       "\xDA\xC4\xBF\xB3\xC0\xC4\xD9 \xDA\xBF\xC0\xD9 \xC4\xC4\xC4\xB3\r\n",
+                       {.nearest = 15}},
+        // ╋ ┣ ┳ ┻ ┫ and the double ╬ that has a glyph of its own.
+        ConversionCase{"HeavyJunctionsAsLightOnes",
+                       "\xE2\x95\x8B\xE2\x94\xA3\xE2\x94\xB3\xE2\x94\xBB\xE2\x94\xAB\xE2\x95\xAC\n",
+                       "\xC5\xC3\xC2\xC1\xB4\xCE\r\n",
+                       {.nearest = 5}},
+        // ✓ ✔ ❤️ (with its variation selector) ★ ☆ ✗ ‹ › ≠
+        ConversionCase{"SymbolsToNearGlyphs",
+                       "\xE2\x9C\x93\xE2\x9C\x94 \xE2\x9D\xA4\xEF\xB8\x8F \xE2\x98\x85\xE2\x98\x86 "
+                       "\xE2\x9C\x97 \xE2\x80\xB9\xE2\x80\xBA \xE2\x89\xA0\n",
+                       "\xFB\xFB \x03 ** x <> !=\r\n",
+                       {.nearest = 9}},
+        // The soft hyphen, zero-width space and joiner, a variation
+        // selector and the byte order mark show nothing, and go unsaid.
+        ConversionCase{"InvisibleCharactersVanish",
+                       "\xEF\xBB\xBF"
+                       "soft\xC2\xADhy\xE2\x80\x8Bph\xE2\x80\x8D"
+                       "en\xEF\xB8\x8F\n",
+                       "softhyphen\r\n",
+                       {}},
         // Glyphs whose bytes the viewer obeys (bell, backspace, line feed,
         // carriage return, Ctrl-Z) are written as near glyphs instead.
         ConversionCase{"GlyphsOfActingBytes",
                        "\xE2\x80\xA2\xE2\x97\x98\xE2\x97\x99\xE2\x99\xAA\xE2\x86\x92\n",
-                       "\xF9\xFE\xFE\x0E->\r\n", 5, 0, 0},
-        ConversionCase{"NothingNearGivesAQuestionMark", "\xE4\xB8\xAD\xF0\x9F\x98\x80!\n",
-                       "?"
-                       "?!\r\n",
-                       0, 2, 0},
-        // Controls but tab are left out, Ctrl-Z and a lone CR among them,
-        // and C1 controls; the byte order mark shows nothing and goes too.
+                       "\xF9\xFE\xFE\x0E->\r\n",
+                       {.nearest = 5}},
+        // An emoji, a family of three joined as one, a rune: one ? each.
+        ConversionCase{"NothingNearGivesAQuestionMark",
+                       "\xF0\x9F\x98\x80!\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                       "\xF0\x9F\x91\xA7 \xE1\x9A\xA0\n",
+                       "?!? ?\r\n",
+                       {.replaced = 3}},
+        // Controls but tab are left out, Ctrl-Z among them, and C1 ones.
         ConversionCase{"ControlsLeftOut",
-                       "\xEF\xBB\xBF"
-                       "a\x1A\x1B\x07"
-                       "b\rc\xC2\x9B"
-                       "d\n",
-                       "abcd\r\n", 0, 0, 6}),
+                       "a\x1A\x07"
+                       "b\x7F"
+                       "c\xC2\x85"
+                       "d\x01\x0C\n",
+                       "abcd\r\n",
+                       {.controls = 6}},
+        // Colour, a title, a hyperlink, a charset switch, a cursor save,
+        // the 8-bit CSI: taken out whole.
+        ConversionCase{"EscapeSequencesTakenOutWhole",
+                       "\x1B[1;31mred\x1B[0m \x1B]0;title\x07\x1B]8;;http://x\x1B\\link"
+                       "\x1B]8;;\x1B\\ \x1B(B\x1B"
+                       "7x\xC2\x9B"
+                       "4mu\n",
+                       "red link xu\r\n",
+                       {.escapes = 8}},
+        // A lone ESC goes, and what follows it is text again; a line end
+        // ends a sequence that never did.
+        ConversionCase{"BrokenEscapeSequences",
+                       "a\x1B\x01"
+                       "b\x1B[12\nc\n",
+                       "ab\r\nc\r\n",
+                       {.controls = 1, .escapes = 2}},
+        // Bold and underlined letters of a formatted manual page, and an
+        // underscore struck over a letter, are each written once.
+        ConversionCase{"OverstrikeWrittenOnce",
+                       "N\bNA\bAM\bME\bE _\bi_\bt X\b_\n",
+                       "NAME it X\r\n",
+                       {.overstrikes = 7}},
+        // A backspace with nothing to strike, at the start or the end.
+        ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}}),
     testing_support::ByName);
 
 TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
@@ -73,29 +200,169 @@ TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
         int line, byte;
     };
     for (const Case& c : {Case{"ok\nab\xFF", 2, 3}, Case{"\xC3(", 1, 1}, Case{"x\xE2\x82", 1, 2},
-                          Case{"\xC0\x80", 1, 1}, Case{"\xED\xA0\x80", 1, 1}}) {
+                          Case{"\xC0\x80", 1, 1}, Case{"\xED\xA0\x80", 1, 1},
+                          Case{"a\rb\r\n\xF4\x90\x80\x80", 3, 1}, Case{"\x1B[1m\xE9t\xE9", 1, 5}}) {
         mkdoc::Conversion out = mkdoc::Convert(c.text);
-        ASSERT_TRUE(out.not_utf8) << c.text;
-        EXPECT_EQ(c.line, out.not_utf8->line) << c.text;
-        EXPECT_EQ(c.byte, out.not_utf8->byte) << c.text;
+        ASSERT_TRUE(out.refusal.not_utf8) << c.text;
+        EXPECT_EQ(c.line, out.refusal.not_utf8->line) << c.text;
+        EXPECT_EQ(c.byte, out.refusal.not_utf8->byte) << c.text;
     }
 }
 
-TEST(Mkdoc, CountsLinesAndFindsTheLongOnes) {
-    std::string text =
-        std::string(79, 'a') + "\n" + std::string(80, 'b') + "\n\tx" + std::string(75, 'c') + "\n";
-    mkdoc::Conversion out = mkdoc::Convert(text);
-    EXPECT_EQ(3, out.lines);
-    ASSERT_EQ(2u, out.long_lines.size());
-    EXPECT_EQ(2, out.long_lines[0].line);
-    EXPECT_EQ(80, out.long_lines[0].columns);
-    EXPECT_EQ(3, out.long_lines[1].line);
-    EXPECT_EQ(84, out.long_lines[1].columns);  // the tab counts as 8
+// A document of 1000 lines is the most; the text is refused at the first
+// character of line 1001, and nothing after it is read.
+TEST(Mkdoc, RefusesTheLineAfterTheThousandth) {
+    std::string thousand;
+    for (int line = 1; line <= mkdoc::kMostLines; ++line) {
+        thousand += "line " + std::to_string(line) + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string after;
+        bool refused;
+    };
+    for (const Case& c : {Case{"nothing", "", false}, Case{"a colour reset", "\x1B[0m", false},
+                          Case{"one more line", "x", true}, Case{"an empty line", "\n", true},
+                          Case{"a lone CR", "\r", true}}) {
+        mkdoc::Converter converter;
+        bool fed = converter.Feed(thousand + c.after);
+        bool finished = fed && converter.Finish();
+        EXPECT_EQ(c.refused, !finished) << c.name;
+        EXPECT_EQ(c.refused, converter.Refused().too_many_lines) << c.name;
+        EXPECT_EQ(mkdoc::kMostLines, converter.Changed().lines) << c.name;
+    }
+    mkdoc::Converter converter;
+    EXPECT_FALSE(converter.Feed(thousand + "more\n"));
+    EXPECT_FALSE(converter.Feed("and more\n"));  // refused once, refused for good
 }
 
-TEST(Mkdoc, NamesTheLinesThatChanged) {
-    mkdoc::Conversion out = mkdoc::Convert("a\n\xE2\x80\x94\nb\nc\x01\n");
-    EXPECT_EQ((std::vector<int>{2, 4}), out.changed_lines);
+TEST(Mkdoc, CountsLinesAndFindsTheLongOnes) {
+    std::string bold79, bold80;
+    for (int i = 0; i < 80; ++i) {
+        (i < 79 ? bold79 : bold80) += "X\bX";
+    }
+    bold80 = bold79 + bold80;
+    std::string text = std::string(79, 'a') + "\n" + std::string(80, 'b') + "\n\tx" +
+                       std::string(75, 'c') + "\n" + bold79 + "\n" + bold80 + "\n";
+    mkdoc::Conversion out = mkdoc::Convert(text);
+    EXPECT_EQ(5, out.account.lines);
+    ASSERT_EQ(3u, out.account.long_lines.size());
+    EXPECT_EQ(2, out.account.long_lines[0].line);
+    EXPECT_EQ(80, out.account.long_lines[0].columns);
+    EXPECT_EQ(3, out.account.long_lines[1].line);
+    EXPECT_EQ(84, out.account.long_lines[1].columns);  // the tab counts as 8
+    EXPECT_EQ(5, out.account.long_lines[2].line);      // overstruck letters count once
+    EXPECT_EQ(80, out.account.long_lines[2].columns);
+}
+
+// A line longer than what is held at once is written in pieces, which
+// never split a letter from its accent.
+TEST(Mkdoc, LongLinesKeepTheirAccents) {
+    for (std::string start : {"", "x"}) {  // pieces split at an even place, or an odd one
+        std::string text = start;
+        for (int i = 0; i < 10000; ++i) {
+            text += "e\xCC\x81";
+        }
+        mkdoc::Conversion out = mkdoc::Convert(text + "\n");
+        EXPECT_EQ(start + std::string(10000, '\x82') + "\r\n", out.document);
+        EXPECT_EQ(0, out.account.nearest.count);
+        ASSERT_EQ(1u, out.account.long_lines.size());
+        EXPECT_EQ(10000 + static_cast<int>(start.size()), out.account.long_lines[0].columns);
+    }
+}
+
+TEST(Mkdoc, EachKindOfChangeNamesItsOwnLines) {
+    mkdoc::Conversion out = mkdoc::Convert(
+        "a\n"
+        "\xE2\x80\x94\n"      // — as -
+        "\xF0\x9F\x98\x80\n"  // an emoji as ?
+        "c\x01\n"
+        "\x1B[1mb\n"
+        "N\bN\n"
+        "\xE2\x80\x94 \xF0\x9F\x98\x80\x1B[0m\n"
+        "\x1B[0m");  // after the last line end: the last line's
+    const mkdoc::Account& a = out.account;
+    EXPECT_EQ((std::vector<int>{2, 7}), a.nearest.lines);
+    EXPECT_EQ((std::vector<int>{3, 7}), a.replaced.lines);
+    EXPECT_EQ((std::vector<int>{4}), a.controls.lines);
+    EXPECT_EQ((std::vector<int>{5, 7}), a.escapes.lines);
+    EXPECT_EQ((std::vector<int>{6}), a.overstrikes.lines);
+    EXPECT_EQ(3, a.escapes.count);
+}
+
+TEST(Mkdoc, TheAccountSaysOneAndMany) {
+    mkdoc::Account one;
+    one.nearest.Add(2);
+    one.replaced.Add(3);
+    one.controls.Add(4);
+    one.escapes.Add(5);
+    one.overstrikes.Add(6);
+    one.long_lines.push_back({7, 80});
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "1 character without a code page 437 glyph written as the nearest glyphs (line 2)",
+            "1 character with no near glyph written as ? (line 3)",
+            "1 control character left out (line 4)",
+            "1 escape sequence taken out (line 5)",
+            "1 overstruck character written once (line 6)",
+            "line 7 is 80 columns long; docview shows the first 79",
+        }),
+        mkdoc::AccountOf(one));
+    mkdoc::Account many;
+    many.controls.Add(1, 3);
+    many.controls.Add(4);
+    for (int line = 1; line <= 12; ++line) {
+        many.escapes.Add(line, 2);
+        many.long_lines.push_back({line, 100});
+    }
+    std::vector<std::string> said = mkdoc::AccountOf(many);
+    ASSERT_EQ(13u, said.size());
+    EXPECT_EQ("4 control characters left out (lines 1, 4)", said[0]);
+    EXPECT_EQ("24 escape sequences taken out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more)",
+              said[1]);
+    EXPECT_EQ("line 10 is 100 columns long; docview shows the first 79", said[11]);
+    EXPECT_EQ("2 more lines are longer than 79 columns", said[12]);
+    many.long_lines.pop_back();
+    EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many).back());
+    EXPECT_TRUE(mkdoc::AccountOf(mkdoc::Account{}).empty());
+}
+
+TEST(Mkdoc, RefusalsSayHowToMendTheText) {
+    mkdoc::Refusal too_long;
+    too_long.too_many_lines = true;
+    EXPECT_EQ((std::vector<std::string>{
+                  "notes.txt has more than 1000 lines, the most docview views; nothing was written",
+                  "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc"}),
+              mkdoc::RefusalOf(too_long, "notes.txt"));
+    EXPECT_EQ("cut it first, for example: ... | head -n 1000 | docview-mkdoc",
+              mkdoc::RefusalOf(too_long, "").back());
+    mkdoc::Refusal latin1;
+    latin1.not_utf8 = mkdoc::Position{2, 4};
+    EXPECT_EQ((std::vector<std::string>{
+                  "my notes is not UTF-8 text: line 2, byte 4; nothing was written",
+                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 'my notes' | "
+                  "docview-mkdoc"}),
+              mkdoc::RefusalOf(latin1, "my notes"));
+    EXPECT_EQ("standard input is not UTF-8 text: line 2, byte 4; nothing was written",
+              mkdoc::RefusalOf(latin1, "").front());
+}
+
+TEST(Mkdoc, NamesAreShownWithTheirControlsEscaped) {
+    struct Case {
+        std::string name, shown;
+    };
+    for (const Case& c : {Case{"notes.txt", "notes.txt"},
+                          Case{"caf\xC3\xA9 \xE2\x96\xA0", "caf\xC3\xA9 \xE2\x96\xA0"},
+                          Case{"a\x1B]0;owned\x07"
+                               "b",
+                               "a\\x1B]0;owned\\x07b"},
+                          Case{"tab\there\n", "tab\\x09here\\x0A"}, Case{"del\x7F", "del\\x7F"},
+                          Case{"csi\xC2\x9B"
+                               "31m",
+                               "csi\\xC2\\x9B31m"},
+                          Case{"latin\xE9", "latin\\xE9"}, Case{"cut\xE2\x96", "cut\\xE2\\x96"}}) {
+        EXPECT_EQ(c.shown, mkdoc::Shown(c.name));
+    }
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
-// The real docview-mkdoc: the document it writes, how it refuses, and the
-// viewer on what it wrote.
+// The real docview-mkdoc: the document it writes, how it refuses, how it
+// ends under signals and floods, and the viewer on what it wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.hpp"
@@ -17,44 +27,236 @@ using namespace testing_support;
 
 const std::string kTool = MKDOC_BINARY;
 
+// A generous bound on the tool's peak memory, whatever its input: its code,
+// its libraries and a piece of the text.
+constexpr long kMostKilobytes = 16 * 1024;
+
 struct ToolRun {
-    int status;
+    int status;          // the exit status, or 128 + the signal that ended it
     std::string errors;  // what it wrote on standard error
+    long peak_kilobytes = 0;
+};
+
+struct SpawnOptions {
+    std::string stdout_file{};  // when set, standard output goes there
+    std::string stderr_file{};  // when set, standard error goes there instead of a pipe
+    bool ignore_hangup = false;
+};
+
+// The tool running in `directory`, its standard input and error piped.
+class Tool {
+  public:
+    Tool(const std::vector<std::string>& args, const std::string& directory,
+         const SpawnOptions& options = {}) {
+        int in[2], err[2];
+        if (pipe(in) != 0 || pipe(err) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(err[1], 2);
+            if (!options.stderr_file.empty()) {
+                dup2(open(options.stderr_file.c_str(), O_WRONLY), 2);
+            }
+            if (!options.stdout_file.empty()) {
+                dup2(open(options.stdout_file.c_str(), O_WRONLY), 1);
+            }
+            std::signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
+            std::signal(SIGPIPE, SIG_DFL);
+            umask(022);
+            closefrom(3);
+            if (chdir(directory.c_str()) != 0) {
+                _exit(126);
+            }
+            std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(err[1]);
+        input_ = in[1];
+        errors_ = err[0];
+    }
+    ~Tool() {
+        CloseInput();
+        if (errors_ >= 0) {
+            close(errors_);
+        }
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    // False once the tool has stopped reading.
+    bool Write(const std::string& bytes) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            ssize_t n = write(input_, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno == EAGAIN) {
+                return true;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    void WriteWithoutWaiting() { fcntl(input_, F_SETFL, O_NONBLOCK); }
+    void CloseInput() {
+        if (input_ >= 0) {
+            close(input_);
+            input_ = -1;
+        }
+    }
+    void Signal(int sig) const { kill(pid_, sig); }
+
+    ToolRun Wait() {
+        CloseInput();
+        std::string errors = ReadToEnd(errors_);
+        errors_ = -1;
+        int status = 0;
+        rusage usage{};
+        wait4(pid_, &status, 0, &usage);
+        waited_ = true;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), errors,
+                usage.ru_maxrss};
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int errors_ = -1;
+    bool waited_ = false;
 };
 
 // Runs the tool in `directory` with `input` on standard input.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& input,
-                const std::string& directory) {
-    int in[2], err[2];
-    if (pipe(in) != 0 || pipe(err) != 0) {
-        return {-1, "no pipe"};
+                const std::string& directory, const SpawnOptions& options = {}) {
+    Tool tool(args, directory, options);
+    tool.Write(input);
+    return tool.Wait();
+}
+
+std::vector<std::string> Entries(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        names.push_back(entry.path().filename().string());
     }
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(in[0], 0);
-        dup2(err[1], 2);
-        umask(022);
-        close(in[1]);
-        close(err[0]);
-        if (chdir(directory.c_str()) != 0) {
-            _exit(126);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The size of the tool's hidden temporary file; -1 while there is none.
+long TemporarySize(const TempDir& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        if (entry.path().filename().string().starts_with(".THEDOC-")) {
+            std::error_code error;
+            auto size = std::filesystem::file_size(entry.path(), error);
+            return error ? -1 : static_cast<long>(size);
         }
-        std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
     }
-    close(in[0]);
-    close(err[1]);
-    [[maybe_unused]] ssize_t written = write(in[1], input.data(), input.size());
-    close(in[1]);
-    std::string errors = ReadToEnd(err[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+    return -1;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The document's lines, without their CR LF.
+std::vector<std::string> LinesOf(const std::string& document) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < document.size();) {
+        std::size_t end = document.find("\r\n", at);
+        lines.push_back(document.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string Status(int bottom, int count) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "[%04d] oF [%04d]", bottom, count);
+    return text.data();
+}
+
+// The viewer, paging through the document in `dir` to its end, shows each
+// of its lines as written: every page's text rows whole, cut at 79 columns.
+void ExpectTheViewerShowsEveryLine(const TempDir& dir) {
+    std::vector<std::string> lines = LinesOf(ReadFile(dir.PathOf(kDocumentFileName)));
+    auto count = static_cast<int>(lines.size());
+    ASSERT_GT(count, 21);
+    PtySession session(OptionsFor(dir));
+    for (int bottom = 21;; bottom = std::min(bottom + 20, count)) {
+        ASSERT_TRUE(ViewerWaiting(session, Status(bottom, count)))
+            << RowText(session.Terminal().Read(), 25);
+        for (int row = 3; row <= 23; ++row) {
+            std::string line = lines[static_cast<std::size_t>(bottom - 24 + row)].substr(0, 79);
+            line.resize(80, ' ');
+            ASSERT_EQ(line, RowBytes(session, row))
+                << "row " << row << " of the page to " << bottom;
+        }
+        if (bottom == count) {
+            break;
+        }
+        session.Send(kPageDown);
+    }
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+// What a program prints, or empty when it cannot run.
+std::string OutputOf(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        output.append(buffer.data(), n);
+    }
+    pclose(pipe);
+    return output;
+}
+
+// Text struck over as a formatted manual page is: the character before
+// each backspace taken away, as a printer would hide it.
+std::string WithoutOverstrike(const std::string& text) {
+    std::string plain;
+    for (char c : text) {
+        if (c == '\b') {
+            plain.pop_back();
+        } else {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string document;
+    for (char c : text) {
+        document += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return document;
 }
 
 TEST(MkdocTool, WritesWhatTheViewerShows) {
@@ -73,18 +275,77 @@ TEST(MkdocTool, WritesWhatTheViewerShows) {
     EXPECT_EQ(0, session.WaitExit());
 }
 
-TEST(MkdocTool, WarnsOfTooManyLinesAndTheViewerRefuses) {
+// A licence text as Debian ships it: plain text the viewer shows as it is.
+TEST(MkdocTool, TheViewerShowsALicenceText) {
+    const std::string licence = "/usr/share/common-licenses/GPL-3";
+    std::string text = ReadFile(licence);
+    if (text.empty()) {
+        GTEST_SKIP() << "no " << licence;
+    }
     TempDir dir;
+    ToolRun run = RunTool({licence}, "", dir.Path());
+    ASSERT_EQ(0, run.status) << run.errors;
+    EXPECT_EQ("", run.errors);
+    std::string document = ReadFile(dir.PathOf(kDocumentFileName));
+    EXPECT_EQ(WithCrLf(text), document);
+    EXPECT_EQ(std::string::npos, document.find('?'));
+    ExpectTheViewerShowsEveryLine(dir);
+}
+
+// A manual page formatted for a terminal, bold and underlined letters
+// struck over, and coloured text: the viewer shows the letters once, with
+// nothing of the escape sequences.
+TEST(MkdocTool, TheViewerShowsFormattedText) {
+    std::string fixture;
+    for (int i = 1; i <= 30; ++i) {
+        fixture += "N\bNA\bAM\bME\bE " + std::to_string(i) +
+                   " \x1B[1;31mred\x1B[0m _\bu_\bn_\bd_\be_\br\n";
+    }
+    std::string manual =
+        OutputOf("MAN_KEEP_FORMATTING=1 MANWIDTH=79 LC_ALL=C man -P cat ls 2>/dev/null");
+    for (const std::string& text : {fixture, manual}) {
+        if (text.empty()) {
+            continue;  // no manual pages here: the fixture alone
+        }
+        TempDir dir;
+        ToolRun run = RunTool({}, text, dir.Path());
+        ASSERT_EQ(0, run.status) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("overstruck characters written once"))
+            << run.errors;
+        std::string plain = WithoutOverstrike(text);
+        if (text == fixture) {
+            EXPECT_NE(std::string::npos, run.errors.find("60 escape sequences taken out"))
+                << run.errors;
+            plain = WithoutOverstrike(
+                std::regex_replace(text, std::regex("\x1B\\[[0-9;]*m"), std::string()));
+        }
+        std::string document = ReadFile(dir.PathOf(kDocumentFileName));
+        EXPECT_EQ(WithCrLf(plain), document);
+        EXPECT_EQ(std::count(plain.begin(), plain.end(), '?'),
+                  std::count(document.begin(), document.end(), '?'));
+        EXPECT_EQ(std::string::npos, document.find('\x1B'));
+        EXPECT_EQ(std::string::npos, document.find('\b'));
+        ExpectTheViewerShowsEveryLine(dir);
+    }
+}
+
+TEST(MkdocTool, RefusesMoreThan1000LinesAndWritesNothing) {
     std::string text;
-    for (int line = 1; line <= 1500; ++line) {
+    for (int line = 1; line <= 1000; ++line) {
         text += "line " + std::to_string(line) + "\n";
     }
-    ToolRun run = RunTool({}, text, dir.Path());
-    EXPECT_EQ(0, run.status);
-    EXPECT_NE(std::string::npos, run.errors.find("warning: 1500 lines")) << run.errors;
+    TempDir dir;
+    ToolRun refused = RunTool({}, text + "line 1001\n", dir.Path());
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos, refused.errors.find("more than 1000 lines")) << refused.errors;
+    EXPECT_NE(std::string::npos, refused.errors.find("head -n 1000")) << refused.errors;
+    EXPECT_EQ(std::vector<std::string>{}, Entries(dir));
+    ToolRun taken = RunTool({}, text, dir.Path());
+    EXPECT_EQ(0, taken.status) << taken.errors;
     PtySession session(OptionsFor(dir));
-    EXPECT_EQ(2, session.WaitExit());
-    EXPECT_NE(std::string::npos, session.Terminal().RowText(3).find("Anything Over 1000 Lines"));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
 }
 
 TEST(MkdocTool, KeepsADocumentThatIsThereWithoutForce) {
@@ -102,6 +363,7 @@ TEST(MkdocTool, KeepsADocumentThatIsThereWithoutForce) {
 TEST(MkdocTool, RefusesBadInputAndPlaces) {
     TempDir dir;
     dir.WriteDocument("x\n", "plain.txt");
+    dir.WriteDocument("caf\xE9\n", "latin1.txt");
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -111,21 +373,40 @@ TEST(MkdocTool, RefusesBadInputAndPlaces) {
     };
     for (const Case& c : {
              Case{"not UTF-8", {}, "fine\nbad \xFF here\n", 1, "not UTF-8 text: line 2, byte 5"},
+             Case{"Latin-1",
+                  {"latin1.txt"},
+                  "",
+                  1,
+                  "convert it first: iconv -f LATIN1 -t UTF-8 latin1.txt | docview-mkdoc"},
              Case{"unreadable file", {"missing.txt"}, "", 1, "cannot read missing.txt"},
+             Case{"a name with an escape sequence",
+                  {"a\x1B]0;owned\x07.txt"},
+                  "",
+                  1,
+                  "cannot read a\\x1B]0;owned\\x07.txt"},
              Case{"missing directory", {"-C", "nowhere"}, "x\n", 1, "cannot write in nowhere"},
+             Case{"a directory with an escape sequence",
+                  {"-C", "\x1B[2Jgone"},
+                  "x\n",
+                  1,
+                  "cannot write in \\x1B[2Jgone"},
              Case{"not a directory", {"-C", "plain.txt"}, "x\n", 1, "not a directory"},
              Case{"unknown option", {"--frce"}, "x\n", 2, "unknown option --frce"},
+             Case{"an option with an escape sequence",
+                  {"--\x1B]2;x\x07"},
+                  "x\n",
+                  2,
+                  "unknown option --\\x1B]2;x\\x07"},
              Case{"two files", {"a", "b"}, "", 2, "one FILE at most"},
          }) {
         ToolRun run = RunTool(c.args, c.input, dir.Path());
         EXPECT_EQ(c.status, run.status) << c.name;
         EXPECT_NE(std::string::npos, run.errors.find(c.says)) << c.name << ": " << run.errors;
+        EXPECT_EQ(std::string::npos, run.errors.find('\x1B')) << c.name;
         EXPECT_NE(0, access(dir.PathOf(kDocumentFileName).c_str(), F_OK)) << c.name;
     }
     // Nothing half-written is left behind either.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        EXPECT_EQ("plain.txt", entry.path().filename().string());
-    }
+    EXPECT_EQ((std::vector<std::string>{"latin1.txt", "plain.txt"}), Entries(dir));
 }
 
 TEST(MkdocTool, ReadsAFileIntoAnotherDirectory) {
@@ -139,6 +420,100 @@ TEST(MkdocTool, ReadsAFileIntoAnotherDirectory) {
     struct stat status {};
     ASSERT_EQ(0, stat(dir.PathOf("out/" + kDocumentFileName).c_str(), &status));
     EXPECT_EQ(0644u, status.st_mode & 0777u);  // as the umask allows
+}
+
+// An interrupt, a termination or a hang-up, while the tool waits for more
+// text or while it is busy writing, removes the temporary file; the tool
+// then ends by the signal.
+TEST(MkdocTool, SignalsLeaveNoTemporaryFile) {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (bool busy : {false, true}) {
+            TempDir dir;
+            Tool tool({}, dir.Path());
+            if (busy) {  // one endless line, written as fast as the tool reads
+                tool.WriteWithoutWaiting();
+                std::string piece(64 * 1024, 'x');
+                ASSERT_TRUE(
+                    WaitUntil([&] { return tool.Write(piece) && TemporarySize(dir) > (1 << 20); }));
+            } else {
+                tool.Write(NumberedLines(50));
+                ASSERT_TRUE(WaitUntil([&] { return TemporarySize(dir) > 0; }));
+            }
+            tool.Signal(sig);
+            ToolRun run = tool.Wait();
+            EXPECT_EQ(128 + sig, run.status) << strsignal(sig) << (busy ? " busy" : " waiting");
+            EXPECT_EQ(std::vector<std::string>{}, Entries(dir))
+                << strsignal(sig) << (busy ? " busy" : " waiting");
+        }
+    }
+}
+
+// A hang-up ignored when the tool starts, as under nohup, stays ignored.
+TEST(MkdocTool, AnIgnoredHangupStaysIgnored) {
+    TempDir dir;
+    Tool tool({}, dir.Path(), {.ignore_hangup = true});
+    tool.Write("before\n");
+    ASSERT_TRUE(WaitUntil([&] { return TemporarySize(dir) > 0; }));
+    tool.Signal(SIGHUP);
+    tool.Write("after\n");
+    ToolRun run = tool.Wait();
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_EQ("before\r\nafter\r\n", ReadFile(dir.PathOf(kDocumentFileName)));
+}
+
+// Memory does not grow with the text: an endless stream of lines is
+// refused at line 1001, and one endless line is written a piece at a time.
+TEST(MkdocTool, MemoryStaysBounded) {
+    std::signal(SIGPIPE, SIG_IGN);
+    {
+        TempDir dir;
+        Tool tool({}, dir.Path());
+        std::string lines;
+        for (int i = 0; i < 32 * 1024; ++i) {
+            lines += "y\n";
+        }
+        int written = 0;
+        while (tool.Write(lines) && written < 100000) {  // like yes: until the tool stops reading
+            ++written;
+        }
+        EXPECT_LT(written, 100000) << "the tool never stopped reading";
+        ToolRun run = tool.Wait();
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos, run.errors.find("more than 1000 lines")) << run.errors;
+        EXPECT_LT(run.peak_kilobytes, kMostKilobytes);
+        EXPECT_EQ(std::vector<std::string>{}, Entries(dir));
+    }
+    {
+        TempDir dir;
+        Tool tool({}, dir.Path());
+        std::string piece(1 << 20, 'x');
+        for (int mebibytes = 0; mebibytes < 64; ++mebibytes) {
+            ASSERT_TRUE(tool.Write(piece));
+        }
+        ToolRun run = tool.Wait();
+        EXPECT_EQ(0, run.status) << run.errors;
+        EXPECT_NE(std::string::npos, run.errors.find("line 1 is 67108864 columns long"))
+            << run.errors;
+        EXPECT_LT(run.peak_kilobytes, kMostKilobytes);
+        EXPECT_EQ(static_cast<std::uintmax_t>(64 << 20) + 2,
+                  std::filesystem::file_size(dir.PathOf(kDocumentFileName)));
+    }
+}
+
+// A help or an account that cannot be written is a failure.
+TEST(MkdocTool, FailsWhenItCannotSaySo) {
+    TempDir dir;
+    ToolRun help = RunTool({"--help"}, "", dir.Path(), {.stdout_file = "/dev/full"});
+    EXPECT_EQ(1, help.status);
+    EXPECT_NE(std::string::npos, help.errors.find("cannot write the usage")) << help.errors;
+    ToolRun account = RunTool({}, "\xE2\x80\x94\n", dir.Path(), {.stderr_file = "/dev/full"});
+    EXPECT_EQ(1, account.status);
+    EXPECT_EQ("-\r\n", ReadFile(dir.PathOf(kDocumentFileName)));  // written all the same
+    ToolRun quiet = RunTool({"--force"}, "plain\n", dir.Path(), {.stderr_file = "/dev/full"});
+    EXPECT_EQ(0, quiet.status);  // nothing to say
+    ToolRun usage = RunTool({"--help"}, "", dir.Path());
+    EXPECT_EQ(0, usage.status);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Characters written as code page 437 glyphs: each grapheme as its own
+// glyph after canonical composition, otherwise as the nearest glyphs (our
+// table, then a transliteration to Latin letters), otherwise as '?'.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace mkdoc {
+
+// Columns between tab stops.
+inline constexpr int kTabWidth = 8;
+
+// What writing a line's characters came to so far.
+struct LineTally {
+    int columns = 0;
+    int nearest = 0;   // characters written as the nearest glyphs
+    int replaced = 0;  // characters written as '?'
+};
+
+// The Unicode library's parts that spell other scripts in Latin letters.
+struct Transliterators;
+
+class GlyphWriter {
+  public:
+    GlyphWriter();
+    ~GlyphWriter();
+    GlyphWriter(const GlyphWriter&) = delete;
+    GlyphWriter& operator=(const GlyphWriter&) = delete;
+
+    // Appends the code page 437 bytes of part of a line to `out`: text
+    // without line ends, escape sequences or controls other than tab.
+    void Write(std::u32string_view text, std::string& out, LineTally& tally);
+
+  private:
+    Transliterators& Latin();
+
+    std::unique_ptr<Transliterators> latin_;  // made when first needed
+};
+
+// Whether a run of held characters may end just before `c`: neither
+// composition nor a grapheme joins `c` to what comes before it.
+bool StartsAGrapheme(char32_t c);
+
+}  // namespace mkdoc
