@@ -177,6 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "4mu\n",
                        "red link xu\r\n",
                        {.escapes = 8}},
+        // The strings: DCS and APC to ST, the 8-bit OSC to the 8-bit ST,
+        // OSC to BEL; what they hold goes with them.
+        ConversionCase{"StringSequencesTakenOutWhole",
+                       "a\x1BPq#0;2;0\x1B\\b\x1B_apc\x1B\\c\xC2\x9D"
+                       "0;t\xC2\x9C"
+                       "d\x1B]0;bell\x07"
+                       "e\n",
+                       "abcde\r\n",
+                       {.escapes = 4}},
         // A lone ESC goes, and what follows it is text again; a line end
         // ends a sequence that never did.
         ConversionCase{"BrokenEscapeSequences",
