@@ -6,6 +6,8 @@
 namespace mkdoc {
 namespace {
 
+namespace utf8 = console::utf8;
+
 // The most characters of a line held back for backspaces to reach and
 // for composition to join; a longer line is written in pieces.
 constexpr std::size_t kMostHeld = 4096;
@@ -27,16 +29,44 @@ void Changes::Add(int line, int times) {
 }
 
 bool Converter::Feed(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [this](char byte) { return Byte(static_cast<unsigned char>(byte)); });
+    if (IsRefused()) {
+        return false;
+    }
+    if (!pending_.empty()) {  // a character cut short by the last piece
+        std::size_t taken = std::min(utf8::kLongest - pending_.size(), bytes.size());
+        std::string joined = pending_ + std::string(bytes.substr(0, taken));
+        utf8::Decoded first = utf8::Decode(joined);
+        if (first.kind == utf8::Decoded::Kind::kCutShort) {
+            pending_ = joined;
+            return true;
+        }
+        std::size_t held = pending_.size();
+        pending_.clear();
+        if (!Read(first)) {
+            return false;
+        }
+        bytes.remove_prefix(first.length - held);
+    }
+    while (!bytes.empty()) {
+        utf8::Decoded next = utf8::Decode(bytes);
+        if (next.kind == utf8::Decoded::Kind::kCutShort) {
+            pending_ = std::string(bytes);
+            return true;
+        }
+        if (!Read(next)) {
+            return false;
+        }
+        bytes.remove_prefix(next.length);
+    }
+    return true;
 }
 
 bool Converter::Finish() {
     if (IsRefused()) {
         return false;
     }
-    if (awaited_ > 0) {
-        refusal_.not_utf8 = Position{Line(), start_byte_};
+    if (!pending_.empty()) {
+        refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
         return false;
     }
     if (line_begun_) {
@@ -57,47 +87,15 @@ std::string Converter::TakeDocument() {
     return std::exchange(document_, {});
 }
 
-// One byte of UTF-8: a character once its last byte is there.
-bool Converter::Byte(unsigned char byte) {
-    ++byte_in_line_;
-    if (awaited_ > 0) {
-        if (byte < lowest_ || byte > highest_) {
-            refusal_.not_utf8 = Position{Line(), start_byte_};
-            return false;
-        }
-        partial_ = (partial_ << 6) | (byte & 0x3Fu);
-        lowest_ = 0x80;
-        highest_ = 0xBF;
-        if (--awaited_ == 0) {
-            Character(partial_);
-        }
-        return !IsRefused();
-    }
-    start_byte_ = byte_in_line_;
-    if (byte < 0x80) {
-        Character(byte);
-        return !IsRefused();
-    }
-    // The lead byte says how many follow, and the range of the first of
-    // them rules out overlong forms, surrogates and values past U+10FFFF.
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        awaited_ = 1;
-        partial_ = byte & 0x1Fu;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        awaited_ = 2;
-        partial_ = byte & 0x0Fu;
-        lowest_ = byte == 0xE0 ? 0xA0 : 0x80;
-        highest_ = byte == 0xED ? 0x9F : 0xBF;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        awaited_ = 3;
-        partial_ = byte & 0x07u;
-        lowest_ = byte == 0xF0 ? 0x90 : 0x80;
-        highest_ = byte == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        refusal_.not_utf8 = Position{Line(), start_byte_};
+// One character read, or bytes that are none; false once refused.
+bool Converter::Read(const utf8::Decoded& decoded) {
+    if (decoded.kind != utf8::Decoded::Kind::kCharacter) {
+        refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
         return false;
     }
-    return true;
+    byte_in_line_ += static_cast<int>(decoded.length);
+    Character(decoded.character);
+    return !IsRefused();
 }
 
 void Converter::Character(char32_t c) {

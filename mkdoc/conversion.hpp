@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/utf8.hpp"
 #include "mkdoc/glyphs.hpp"
 #include "mkdoc/terminal_text.hpp"
 
@@ -70,7 +71,7 @@ class Converter {
     const Refusal& Refused() const { return refusal_; }
 
   private:
-    bool Byte(unsigned char byte);
+    bool Read(const console::utf8::Decoded& decoded);
     void Character(char32_t c);
     void Text(char32_t c);
     void WriteHeld(std::size_t count);
@@ -81,12 +82,7 @@ class Converter {
     Account account_;
     Refusal refusal_;
     std::string document_;
-    // The UTF-8 character being read: its value so far, the bytes still
-    // to come, and where it began.
-    char32_t partial_ = 0;
-    int awaited_ = 0;
-    unsigned char lowest_ = 0x80, highest_ = 0xBF;  // the next byte's range
-    int start_byte_ = 0;
+    std::string pending_;  // the first bytes of a character the next piece ends
     int byte_in_line_ = 0;
     bool after_cr_ = false;  // an LF now is the second half of CR LF
     bool line_begun_ = false;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,7 +197,12 @@ mkdoc::Account WriteDocument(const Options& options, int text) {
         FailWithError("cannot write in " + mkdoc::Shown(options.directory), error);
     }
     mkdoc::Converter converter;
-    Convert(options, text, converter, temporary, target);
+    try {
+        Convert(options, text, converter, temporary, target);
+    } catch (const std::exception& error) {  // the Unicode library failed, or memory ran out
+        temporary.Remove();
+        Fail("cannot convert " + TextName(options) + ": " + error.what());
+    }
     if (!temporary.MoveTo(target, options.force)) {
         int error = errno;
         temporary.Remove();

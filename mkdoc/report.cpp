@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "console/utf8.hpp"
+
 namespace mkdoc {
 namespace {
 
@@ -52,31 +54,10 @@ std::string Hex(unsigned char byte) {
     return text.data();
 }
 
-// How many bytes the UTF-8 character at `at` has; 0 when it is not one
-// (the first byte after the lead rules out overlong forms and surrogates).
+// How many bytes the UTF-8 character at `at` has; 0 when it is not one.
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
-    auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || at + length > text.size()) {
-        return 0;
-    }
-    unsigned char lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    for (std::size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(text[at + i]);
-        if (next < lowest || next > highest) {
-            return 0;
-        }
-        lowest = 0x80;
-        highest = 0xBF;
-    }
-    return length;
+    console::utf8::Decoded decoded = console::utf8::Decode(text.substr(at));
+    return decoded.kind == console::utf8::Decoded::Kind::kCharacter ? decoded.length : 0;
 }
 
 }  // namespace

@@ -215,6 +215,16 @@ TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
         ASSERT_TRUE(out.refusal.not_utf8) << c.text;
         EXPECT_EQ(c.line, out.refusal.not_utf8->line) << c.text;
         EXPECT_EQ(c.byte, out.refusal.not_utf8->byte) << c.text;
+        // The same place when the text comes a byte at a time.
+        mkdoc::Converter converter;
+        bool fed = true;
+        for (std::size_t i = 0; fed && i < c.text.size(); ++i) {
+            fed = converter.Feed(c.text.substr(i, 1));
+        }
+        EXPECT_FALSE(fed && converter.Finish()) << c.text;
+        ASSERT_TRUE(converter.Refused().not_utf8) << c.text;
+        EXPECT_EQ(c.line, converter.Refused().not_utf8->line) << c.text;
+        EXPECT_EQ(c.byte, converter.Refused().not_utf8->byte) << c.text;
     }
 }
 
