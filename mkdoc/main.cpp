@@ -127,7 +127,8 @@ std::string TextName(const Options& options) {
 void CheckDirectory(const std::string& directory) {
     struct stat status {};
     if (stat(directory.c_str(), &status) != 0) {
-        FailWithError("cannot write in " + mkdoc::Shown(directory), errno);
+        int error = errno;
+        FailWithError("cannot write in " + mkdoc::Shown(directory), error);
     }
     if (!S_ISDIR(status.st_mode)) {
         Fail("cannot write in " + mkdoc::Shown(directory) + ": not a directory");
@@ -140,15 +141,16 @@ int OpenText(const Options& options) {
     }
     int fd = open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        FailWithError("cannot read " + TextName(options), errno);
+        int error = errno;
+        FailWithError("cannot read " + TextName(options), error);
     }
     return fd;
 }
 
 // Reads the text a piece at a time into the temporary file, until it ends
 // or is refused.
-void Convert(const Options& options, int text, mkdoc::Converter& converter,
-             mkdoc::TemporaryFile& temporary, const std::string& target) {
+void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
+                 mkdoc::TemporaryFile& temporary, const std::string& target) {
     std::vector<char> buffer(kReadSize);
     bool going = true;
     while (going) {
@@ -198,7 +200,7 @@ mkdoc::Account WriteDocument(const Options& options, int text) {
     }
     mkdoc::Converter converter;
     try {
-        Convert(options, text, converter, temporary, target);
+        ConvertInto(options, text, converter, temporary, target);
     } catch (const std::exception& error) {  // the Unicode library failed, or memory ran out
         temporary.Remove();
         Fail("cannot convert " + TextName(options) + ": " + error.what());
