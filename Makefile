@@ -10,12 +10,13 @@ DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
 RELEASE_BUILD := build-release
+DEB_BUILD     := build-deb
 FUZZ_BUILD    := build-fuzz
 FUZZ_SECONDS  ?= 60
 # How many fuzz targets run side by side (1: one after the other).
 FUZZ_JOBS     ?= 1
 
-.PHONY: all setup build asan test demo install deb clean format lint release bench fuzz
+.PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz
 
 all: build
 
@@ -45,10 +46,11 @@ demo:
 	$(DEMO_BUILD)/docview-mkdoc -C $(DEMO_DIR) --force sample/guide.txt
 	cd $(DEMO_DIR) && ../docview
 
-# The optimised, statically linked program that is installed and measured.
+# The optimised, statically linked programs, for any Linux distribution:
+# what make install installs and make bench measures.
 release: setup
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF -DDOCVIEW_STATIC=ON
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target docview docview-mkdoc manuals bench
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # Speed and memory, side by side with less, wc and cat: bench/results.md.
 bench: release
@@ -72,10 +74,32 @@ fuzz: setup
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
-# A Debian package of both programs (statically linked) and both manuals:
-# $(RELEASE_BUILD)/docview_<version>_<arch>.deb.
-deb: release
-	cd $(RELEASE_BUILD) && cpack -G DEB
+# Removes every file the last make install put in place, as that install
+# listed them (under its PREFIX) in install_manifest.txt, under DESTDIR when
+# it is set; the directories stay, since other programs' files may share
+# them.
+uninstall:
+	@manifest=$(RELEASE_BUILD)/install_manifest.txt; \
+	if [ ! -f "$$manifest" ]; then \
+	    echo "make uninstall: no $$manifest, so nothing was installed from this tree" >&2; exit 1; \
+	fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$(DESTDIR)$$file"; done <"$$manifest"
+
+# The Debian package: both programs dynamically linked against Debian's
+# libraries, with Debian's hardening flags, and stripped; both manuals, the
+# copyright and the changelog: $(DEB_BUILD)/docview_<version>_<arch>.deb,
+# which lintian must pass with no error and no warning. It has a build
+# tree of its own, so that the static release programs that make install
+# and make bench use are never rebuilt dynamically, nor the other way round.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: setup
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF -DDOCVIEW_STATIC=OFF \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/docview_*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(DEB_BUILD)/docview_*.deb
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp \
@@ -87,4 +111,4 @@ lint: build
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD)
