@@ -35,7 +35,8 @@ test: build asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
-# Only the two programs, none of the tests: the viewer in seconds. The
+# Only the two programs, none of the tests, and only the packages they are
+# built with (ICU for docview-mkdoc): the viewer in seconds. The
 # sample document is kept as UTF-8 text; docview-mkdoc writes it as the
 # viewer reads it, code page 437 bytes with CR LF line ends.
 demo:
