@@ -35,6 +35,7 @@ struct SignalState {
     termios hand_back{};  // the modes to hand back
     termios raw{};
     std::array<int, 2> wake{-1, -1};
+    sigset_t no_nesting{};             // blocked while any handler runs
     std::array<Bytes, 128> pen_sgr{};  // the SGR of every colour pair
     Bytes size_back;
     volatile sig_atomic_t seven_bit = 0;  // the line-drawing set may be in force
@@ -52,7 +53,7 @@ struct SignalState {
     // Left by the handlers.
     volatile sig_atomic_t break_noted = 0;
     volatile sig_atomic_t repaint = 0;
-    volatile sig_atomic_t ending = 0;    // SIGTERM, SIGHUP or SIGQUIT came during a write
+    volatile sig_atomic_t ending = 0;    // an ending signal came during a write
     volatile sig_atomic_t stopping = 0;  // Ctrl-Z came during a write
 };
 SignalState g_signals;
@@ -63,9 +64,78 @@ SignalState g_signals;
 constexpr int kFinishUnitMs = 20;
 constexpr int kHandBackMs = 50;
 
-constexpr std::array<int, 3> kTerminateSignals = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array<int, 4> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr std::array<int, 4> kNoteSignals = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
+// What each signal does to the run, and why. A signal not listed keeps
+// its default: to be ignored (SIGCHLD, SIGURG), to stop (SIGTTIN, SIGTTOU:
+// a background job that touches the terminal waits for the foreground),
+// or it cannot be caught (SIGKILL, SIGSTOP). A signal that was ignored
+// when the program started stays ignored, as shells expect of background
+// jobs and nohup, unless it only asks for the screen to be drawn again.
+enum class Role {
+    kResize,     // noted; the main loop draws the screen again
+    kContinue,   // raw modes again, in the foreground, and the screen drawn again
+    kInterrupt,  // noted; the main loop ends the run at its next key read or write
+    kStop,       // the terminal handed back while stopped, taken again on resume
+    kEnd,        // the terminal handed back, then status 255
+    kCrash,      // the terminal handed back, then death by the same signal
+    kIgnored,    // nothing happens
+    kDefault,    // not listed: left as it is
+};
+struct SignalRule {
+    int sig;
+    Role role;  // cppcheck-suppress unusedStructMember ; read through RoleOf's search
+};
+constexpr std::array<SignalRule, 25> kSignalRules = {{
+    {SIGWINCH, Role::kResize},
+    {SIGCONT, Role::kContinue},  // after Ctrl-Z or SIGSTOP
+    // The interrupt key: "^C" and 255. To a background job, or while the
+    // terminal takes nothing, no "^C" can be shown: as SIGTERM.
+    {SIGINT, Role::kInterrupt},
+    {SIGTSTP, Role::kStop},  // Ctrl-Z
+    // Asked to end: the operating system's interrupt request.
+    {SIGTERM, Role::kEnd},
+    {SIGHUP, Role::kEnd},  // the terminal hung up, or nohup's signal
+    {SIGQUIT, Role::kEnd},
+    // Signals the program never asks for, whose default is to end the
+    // process: each is a request to end from outside, or a limit reached
+    // (CPU time, file size), and ends the run the same way.
+    {SIGUSR1, Role::kEnd},
+    {SIGUSR2, Role::kEnd},
+    {SIGALRM, Role::kEnd},
+    {SIGVTALRM, Role::kEnd},
+    {SIGPROF, Role::kEnd},
+    {SIGXCPU, Role::kEnd},
+    {SIGXFSZ, Role::kEnd},
+    {SIGSTKFLT, Role::kEnd},
+    {SIGPWR, Role::kEnd},
+    {SIGIO, Role::kEnd},
+    // A fault in the program itself (or one sent from outside): the status
+    // and any core dump say which.
+    {SIGSEGV, Role::kCrash},
+    {SIGBUS, Role::kCrash},
+    {SIGFPE, Role::kCrash},
+    {SIGILL, Role::kCrash},
+    {SIGTRAP, Role::kCrash},
+    {SIGSYS, Role::kCrash},
+    {SIGABRT, Role::kCrash},
+    // The report goes to standard output whatever it is: a write to a
+    // reader that has gone fails with EPIPE, and the status stays the
+    // error number. Also ignored from the very start of main.
+    {SIGPIPE, Role::kIgnored},
+}};
+
+// A signal's role: its row, or for a real-time signal (never asked for,
+// ending the process by default) kEnd.
+Role RoleOf(int sig) {
+    const auto* rule = std::find_if(kSignalRules.begin(), kSignalRules.end(),
+                                    [&](const SignalRule& r) { return r.sig == sig; });
+    if (rule != kSignalRules.end()) {
+        return rule->role;
+    }
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+        return Role::kEnd;
+    }
+    return Role::kDefault;
+}
 
 // Writes what the terminal takes within `timeout_ms` (0: only what it takes
 // at once); the count written. Safe in a signal handler.
@@ -109,6 +179,9 @@ void Append(std::array<char, 256>& out, std::size_t& size, std::string_view byte
 // colours in force, so that a report and then the shell's prompt appear in
 // them, as on the PC; and sets the modes back. Safe in a signal handler.
 void HandBackNow(int timeout_ms) {
+    if (!InForeground()) {
+        return;  // the foreground job owns the terminal, its modes and its screen
+    }
     std::array<char, 256> bytes{};
     std::size_t size = 0;
     if (g_signals.region_set) {
@@ -140,19 +213,24 @@ void Wake() {
 void Install(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    // No handler runs inside another: none of them nests its writes.
-    sigemptyset(&action.sa_mask);
-    for (int other : kTerminateSignals) {
-        sigaddset(&action.sa_mask, other);
-    }
-    for (int other : kNoteSignals) {
-        sigaddset(&action.sa_mask, other);
-    }
+    action.sa_mask = g_signals.no_nesting;
     action.sa_flags = SA_RESTART;
     sigaction(sig, &action, nullptr);
 }
 
 void OnStop(int);
+void OnTerminate(int);
+
+// Raw again after a stop, and the screen drawn again; continued in the
+// background (`bg`), nothing: that waits for the foreground, whose SIGCONT
+// comes then. Safe in a signal handler.
+void TakeRawAgain() {
+    if (InForeground()) {
+        tcsetattr(g_signals.fd, TCSANOW, &g_signals.raw);
+        g_signals.repaint = 1;
+        Wake();
+    }
+}
 
 // Ctrl-Z: the terminal handed back while stopped, taken again on resume,
 // and the screen drawn again. Safe in a signal handler.
@@ -166,19 +244,20 @@ void Suspend(int timeout_ms) {
     raise(SIGTSTP);  // stops here until continued
     // cppcheck-suppress unreachableCode
     Install(SIGTSTP, OnStop);
-    tcsetattr(g_signals.fd, TCSANOW, &g_signals.raw);
-    g_signals.repaint = 1;
-    Wake();
+    TakeRawAgain();
 }
 
 // The interrupt key: noted, and acted on by the console at its next key
-// read or write.
-void OnInterruptKey(int) {
+// read or write. Sent to a background job, it can show no "^C": it ends the
+// run as SIGTERM does.
+void OnInterruptKey(int sig) {
     int saved_errno = errno;
     if (g_signals.handed_back && g_signals.end_status >= 0) {
         _exit(g_signals.end_status);  // a report that cannot be written is dropped
     }
-    if (!g_signals.handed_back) {
+    if (!g_signals.handed_back && !InForeground()) {
+        OnTerminate(sig);
+    } else if (!g_signals.handed_back) {
         g_signals.break_noted = 1;
         Wake();
     }
@@ -197,9 +276,7 @@ void OnResize(int) {
 void OnContinue(int) {
     int saved_errno = errno;
     if (!g_signals.handed_back) {
-        tcsetattr(g_signals.fd, TCSANOW, &g_signals.raw);
-        g_signals.repaint = 1;
-        Wake();
+        TakeRawAgain();
     }
     errno = saved_errno;
 }
@@ -253,12 +330,17 @@ void OnCrash(int sig) {
     _exit(255);
 }
 
-// Waits until the terminal has room or a handler leaves a note.
+// Waits until the terminal has room or a handler leaves a note. The
+// interrupt key noted while the terminal takes nothing ends the run as
+// SIGTERM does: no "^C" could reach the terminal.
 void WaitForRoom() {
     std::array<pollfd, 2> fds = {{{g_signals.fd, POLLOUT, 0}, {g_signals.wake[0], POLLIN, 0}}};
     poll(fds.data(), fds.size(), -1);
     if (fds[1].revents & POLLIN) {
         DrainWakes();
+    }
+    if (g_signals.break_noted && (fds[0].revents & POLLOUT) == 0) {
+        g_signals.ending = 1;
     }
 }
 
@@ -270,6 +352,42 @@ std::size_t UnitEnd(std::string_view bytes, std::size_t from) {
         at += UnitLength(bytes, at);
     }
     return std::min(at, bytes.size());
+}
+
+// Gives the signal the handler its role asks for; one ignored at start
+// stays ignored.
+void InstallFor(int sig) {
+    Role role = RoleOf(sig);
+    struct sigaction found {};
+    bool redraws = role == Role::kResize || role == Role::kContinue;
+    if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN && !redraws) {
+        return;
+    }
+    switch (role) {
+        case Role::kResize:
+            Install(sig, OnResize);
+            break;
+        case Role::kContinue:
+            Install(sig, OnContinue);
+            break;
+        case Role::kInterrupt:
+            Install(sig, OnInterruptKey);
+            break;
+        case Role::kStop:
+            Install(sig, OnStop);
+            break;
+        case Role::kEnd:
+            Install(sig, OnTerminate);
+            break;
+        case Role::kCrash:
+            Install(sig, OnCrash);
+            break;
+        case Role::kIgnored:
+            signal(sig, SIG_IGN);
+            break;
+        case Role::kDefault:
+            break;
+    }
 }
 
 }  // namespace
@@ -287,15 +405,16 @@ bool InstallSignalHandlers(const TakeOver& take_over) {
             PenSgr(static_cast<Colours>(colours), take_over.traits.colour_mode));
     }
     g_signals.size_back.Set(take_over.size_back);
-    Install(SIGINT, OnInterruptKey);
-    Install(SIGWINCH, OnResize);
-    Install(SIGCONT, OnContinue);
-    Install(SIGTSTP, OnStop);
-    for (int sig : kTerminateSignals) {
-        Install(sig, OnTerminate);
+    // No handler runs inside another: none of them nests its writes.
+    sigemptyset(&g_signals.no_nesting);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        Role role = RoleOf(sig);
+        if (role != Role::kCrash && role != Role::kIgnored && role != Role::kDefault) {
+            sigaddset(&g_signals.no_nesting, sig);
+        }
     }
-    for (int sig : kCrashSignals) {
-        Install(sig, OnCrash);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        InstallFor(sig);
     }
     return true;
 }
@@ -323,6 +442,13 @@ void DrainWakes() {
     std::array<char, 64> drain{};
     while (read(g_signals.wake[0], drain.data(), drain.size()) > 0) {
     }
+}
+
+bool InForeground() {
+    pid_t foreground = tcgetpgrp(g_signals.fd);
+    // A terminal that hung up has no foreground job: what is left of it is
+    // the program's, and its reads say that it has gone.
+    return foreground < 0 || foreground == getpgrp();
 }
 
 bool BreakNoted() {
@@ -395,7 +521,7 @@ void SendToTerminal(std::string_view bytes) {
 
 void RetakeRawIfChanged() {
     termios now{};
-    if (tcgetattr(g_signals.fd, &now) != 0) {
+    if (!InForeground() || tcgetattr(g_signals.fd, &now) != 0) {
         return;
     }
     const termios& raw = g_signals.raw;

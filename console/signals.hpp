@@ -3,16 +3,24 @@
 // no handler's bytes ever land inside a frame.
 //
 // How each handler works (each uses only async-signal-safe calls and none
-// waits on the terminal):
+// waits on the terminal; the table of signals in signals.cpp says which
+// signal does what, and why):
 // - SIGINT (the interrupt key), SIGWINCH (a resize) and SIGCONT only leave
 //   a note and wake the key wait through the self-pipe; the main loop acts.
-// - SIGTERM, SIGHUP and SIGQUIT end the run with status 255, and SIGTSTP
-//   (Ctrl-Z) stops it. While the main loop is writing to the terminal the
-//   handler only notes it, and the write loop ends the run (or stops it)
-//   at the end of the glyph or sequence it is in. Otherwise the handler
-//   does it at once.
-// - A crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE) hands back and dies of the
-//   same signal.
+//   SIGINT to a background job, or while the terminal takes nothing, ends
+//   the run as SIGTERM does.
+// - SIGTERM, SIGHUP, SIGQUIT and every other signal whose default ends the
+//   process (SIGUSR1, SIGALRM, SIGXCPU, ...) end the run with status 255,
+//   and SIGTSTP (Ctrl-Z) stops it. While the main loop is writing to the
+//   terminal the handler only notes it, and the write loop ends the run (or
+//   stops it) at the end of the glyph or sequence it is in. Otherwise the
+//   handler does it at once.
+// - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT)
+//   hands back and dies of the same signal.
+// - A signal ignored at start (nohup, a shell's background job) stays so.
+// In a background job the terminal belongs to the foreground job: nothing
+// is handed back or taken, and the modes are taken again on return to the
+// foreground.
 // Handing back writes only what the terminal takes without waiting (or
 // within a short deadline from the main loop) and sets the modes with
 // TCSANOW, so a terminal that has stopped reading cannot hold the run.
@@ -57,6 +65,12 @@ termios ModesToHandBack(termios found);
 // DrainWakes; the notes themselves are the flags below.
 int WakeDescriptor();
 void DrainWakes();
+
+// Whether this process's group is the terminal's foreground job: only then
+// are the terminal, its modes and its input the program's. A background
+// job that set the modes or read would be stopped (SIGTTOU, SIGTTIN), and
+// would take what belongs to the foreground job. Safe in a signal handler.
+bool InForeground();
 
 bool BreakNoted();
 void ClearBreakNote();

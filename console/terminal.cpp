@@ -253,10 +253,11 @@ void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
 }
 
 // Reads until the terminal has nothing more: a short read or EAGAIN. The
-// end of input or a read error means the terminal hung up.
+// end of input or a read error means the terminal hung up. A background
+// job reads nothing: the input is the foreground job's.
 void TerminalDevice::ReadAvailable() {
     std::array<char, 4096> buffer;
-    for (;;) {
+    while (InForeground()) {
         ssize_t n = read(fd_, buffer.data(), buffer.size());
         if (n > 0) {
             typed_.append(buffer.data(), static_cast<std::size_t>(n));
@@ -272,7 +273,9 @@ void TerminalDevice::ReadAvailable() {
 }
 
 bool TerminalDevice::WaitForInput(int timeout_ms) {
-    std::array<pollfd, 2> fds = {{{fd_, POLLIN, 0}, {WakeDescriptor(), POLLIN, 0}}};
+    // In the background only a handler's note wakes it (SIGCONT on `fg`).
+    short keys = InForeground() ? short{POLLIN} : short{0};
+    std::array<pollfd, 2> fds = {{{fd_, keys, 0}, {WakeDescriptor(), POLLIN, 0}}};
     int ready = poll(fds.data(), fds.size(), timeout_ms);
     if (ready <= 0) {
         return ready < 0;  // interrupted counts as woken, not as timed out

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -94,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
                                            StallCase{"Hangup", SIGHUP, false},
                                            StallCase{"HangupWithRegion", SIGHUP, true},
                                            StallCase{"Quit", SIGQUIT, false},
-                                           StallCase{"QuitWithRegion", SIGQUIT, true}),
+                                           StallCase{"QuitWithRegion", SIGQUIT, true},
+                                           StallCase{"Interrupt", SIGINT, false},
+                                           StallCase{"InterruptWithRegion", SIGINT, true}),
                          testing_support::ByName);
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
@@ -337,6 +340,284 @@ TEST(Endings, OutOfMemoryHandsBackAndSaysSo) {
     EXPECT_EQ(1, session.WaitExit());
     EXPECT_EQ("docview: out of memory\n", ReadFile(options.stderr_file));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// How the process ends on a signal by default, as signal(7) lists it; only
+// those it ends matter here.
+bool DefaultEndsTheProcess(int sig) {
+    const std::vector<int> left_alone = {SIGKILL, SIGSTOP,                    // cannot be caught
+                                         SIGCHLD, SIGCONT, SIGURG, SIGWINCH,  // ignored
+                                         SIGTSTP, SIGTTIN, SIGTTOU};          // stop
+    return std::find(left_alone.begin(), left_alone.end(), sig) == left_alone.end();
+}
+
+// How a run ends on a signal: a fault dies of it; a broken pipe is nothing
+// to a viewer, whose report is written after the hand-back; any other asks
+// the run to end.
+enum class Outcome { kEnds, kCrashes, kIgnored };
+
+Outcome OutcomeOf(int sig) {
+    const std::vector<int> faults = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+    if (std::find(faults.begin(), faults.end(), sig) != faults.end()) {
+        return Outcome::kCrashes;
+    }
+    return sig == SIGPIPE ? Outcome::kIgnored : Outcome::kEnds;
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+};
+
+PRINT_CASES_BY_NAME(SignalCase)
+
+std::vector<SignalCase> EndingSignalsOneToThirtyOne() {
+    std::vector<SignalCase> cases;
+    for (int sig = 1; sig <= 31; ++sig) {
+        if (DefaultEndsTheProcess(sig)) {
+            cases.push_back({sigabbrev_np(sig), sig});
+        }
+    }
+    return cases;
+}
+
+// What the terminal got that is text, not a control sequence: what the
+// program wrote of its own.
+std::string TextIn(const std::string& output) {
+    std::string text;
+    for (std::size_t at = 0; at < output.size();) {
+        std::size_t length = console::UnitLength(output, at);
+        if (output[at] != '\x1b' && static_cast<unsigned char>(output[at]) >= 0x20) {
+            text += output.substr(at, length);
+        }
+        at += length;
+    }
+    return text;
+}
+
+// The milliseconds from `start` until the session's program has ended.
+long MsUntilExit(PtySession& session, Clock::time_point start) {
+    session.WaitFor([&] { return session.Exited(); }, 3000);
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+class EverySignal : public ::testing::TestWithParam<SignalCase> {};
+
+// An idle viewer with a scroll region set gets the signal: it ends with
+// the terminal handed back whole (status 255, or death by a fault's
+// signal), or it ignores it and goes on.
+TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
+    int sig = GetParam().sig;
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kDown);  // a one-line move leaves a scroll region set
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    session.Settle(50);
+    std::size_t shown = session.Output().size();
+    session.Signal(sig);
+    if (OutcomeOf(sig) == Outcome::kIgnored) {
+        session.Settle(300);
+        ASSERT_FALSE(session.Exited());
+        session.Send(kUp);
+        EXPECT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+        session.Send(kEscape);
+        EXPECT_EQ(0, session.WaitExit());
+    } else {
+        int status = session.WaitExit(3000);
+        EXPECT_EQ(OutcomeOf(sig) == Outcome::kCrashes ? 128 + sig : 255, status);
+        // Nothing of the program's own is written on the way out, but the
+        // interrupt key's "^C".
+        EXPECT_EQ(sig == SIGINT ? "^C" : "", TextIn(session.Output().substr(shown)));
+    }
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_EQ("", NonPortable(session.Output()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EverySignal, ::testing::ValuesIn(EndingSignalsOneToThirtyOne()),
+                         testing_support::ByName);
+
+class SignalWhileBusy : public ::testing::TestWithParam<SignalCase> {};
+
+// During the closing banner, the signal ends the run at once with 255 and
+// the terminal handed back.
+TEST_P(SignalWhileBusy, DuringTheBannerEndsTheRun) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kEscape);
+    session.Settle(400);  // well into the sweep, which takes seconds
+    ASSERT_FALSE(session.Exited());
+    auto start = Clock::now();
+    session.Signal(GetParam().sig);
+    EXPECT_LT(MsUntilExit(session, start), 100);
+    EXPECT_EQ(255, session.WaitExit());
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// While a page loads from a slow disk (every read of the document delayed),
+// the signal ends the run with 255 and the terminal handed back.
+TEST_P(SignalWhileBusy, DuringAPageLoadEndsTheRun) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    const std::vector<std::string> slow_reads = {kStrace,
+                                                 "-f",
+                                                 "-qq",
+                                                 "-o",
+                                                 "/dev/null",
+                                                 "-e",
+                                                 "trace=read",
+                                                 "-e",
+                                                 "inject=read:delay_exit=150000",
+                                                 "-P",
+                                                 kDocumentFileName};
+    PtySession session(OptionsFor(dir, slow_reads));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kPageDown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // inside the first read
+    session.Settle(20);
+    ASSERT_FALSE(session.Exited());
+    ASSERT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [1000]")) << "loaded";
+    kill(ChildOf(session.Pid()), GetParam().sig);
+    EXPECT_EQ(255, session.WaitExit());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SignalWhileBusy,
+                         ::testing::Values(SignalCase{"USR1", SIGUSR1},
+                                           SignalCase{"ALRM", SIGALRM}),
+                         testing_support::ByName);
+
+// Signals that were ignored when the program started stay ignored, as
+// under nohup; the viewer goes on and ends as usual.
+TEST(Endings, SignalsIgnoredAtStartStayIgnored) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession::Options options = OptionsFor(dir);
+    options.argv = {"/bin/sh", "-c", "trap '' HUP USR1 INT; exec '" + kBinary + "'"};
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    for (int sig : {SIGHUP, SIGUSR1, SIGINT}) {
+        session.Signal(sig);
+    }
+    session.Settle(300);
+    ASSERT_FALSE(session.Exited());
+    session.Send(kDown);
+    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// The modes a shell at its prompt may have set meanwhile: its own line
+// editing, no echo, no canonical input. A background job's end must leave
+// them as they are.
+termios ShellPromptModes(termios modes) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    modes.c_cc[VMIN] = 1;
+    return modes;
+}
+
+struct BackgroundCase {
+    const char* name;
+    int sig;
+    int status;
+};
+
+PRINT_CASES_BY_NAME(BackgroundCase)
+
+class BackgroundJob : public ::testing::TestWithParam<BackgroundCase> {};
+
+// Started as `docview &`, it stops when it would take the terminal over
+// (SIGTTOU). `kill %1` (the signal, then SIGCONT, as a shell sends it to a
+// stopped job) ends it at once, leaving the foreground job's modes alone.
+TEST_P(BackgroundJob, StartedInTheBackgroundEndsOnTheSignal) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession::Options options = OptionsFor(dir);
+    options.background = true;
+    PtySession session(options);
+    ASSERT_TRUE(session.WaitStopped());
+    termios shell = ShellPromptModes(session.ModesBefore());
+    session.SetModes(shell);
+    auto start = Clock::now();
+    session.Signal(GetParam().sig);
+    session.ContinueInBackground();
+    EXPECT_LT(MsUntilExit(session, start), 100);
+    EXPECT_EQ(GetParam().status, session.WaitExit());
+    EXPECT_TRUE(SameModes(shell, session.Modes()));
+    EXPECT_EQ("", session.Output());
+}
+
+// Ctrl-Z, then `bg`: it runs on in the background without stopping again,
+// and the signal ends it at once, leaving the foreground job's modes alone.
+TEST_P(BackgroundJob, SuspendedThenContinuedInTheBackgroundEndsOnTheSignal) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send(kSuspend);
+    ASSERT_TRUE(session.WaitStopped());
+    ASSERT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    session.ContinueInBackground();
+    EXPECT_FALSE(session.WaitStopped(300)) << "stopped again in the background";
+    termios shell = ShellPromptModes(session.ModesBefore());
+    session.SetModes(shell);
+    std::size_t shown = session.Output().size();
+    auto start = Clock::now();
+    session.Signal(GetParam().sig);
+    EXPECT_LT(MsUntilExit(session, start), 100);
+    EXPECT_EQ(GetParam().status, session.WaitExit());
+    EXPECT_TRUE(SameModes(shell, session.Modes()));
+    EXPECT_EQ("", session.Output().substr(shown)) << "wrote from the background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, BackgroundJob,
+                         ::testing::Values(BackgroundCase{"Term", SIGTERM, 255},
+                                           BackgroundCase{"Hangup", SIGHUP, 255},
+                                           BackgroundCase{"Interrupt", SIGINT, 255},
+                                           BackgroundCase{"Quit", SIGQUIT, 255},
+                                           BackgroundCase{"Usr1", SIGUSR1, 255},
+                                           BackgroundCase{"Alarm", SIGALRM, 255},
+                                           BackgroundCase{"CpuLimit", SIGXCPU, 255},
+                                           BackgroundCase{"Crash", SIGSEGV, 128 + SIGSEGV}),
+                         testing_support::ByName);
+
+// Brought to the foreground (`fg`) after starting in the background, or
+// after Ctrl-Z and `bg`, it takes the terminal over, shows the screen and
+// ends as usual.
+TEST(Endings, BackgroundJobBroughtToTheForegroundRunsAsUsual) {
+    for (bool started_in_background : {true, false}) {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(50));
+        PtySession::Options options = OptionsFor(dir);
+        options.background = started_in_background;
+        PtySession session(options);
+        if (!started_in_background) {
+            ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+            session.Send(kSuspend);
+            ASSERT_TRUE(session.WaitStopped());
+            session.ContinueInBackground();
+            session.Settle(200);
+            session.Signal(SIGSTOP);  // the harness's shell brings only a stopped job back
+        }
+        ASSERT_TRUE(session.WaitStopped()) << started_in_background;
+        session.Terminal().Feed("\x1b[H\x1b[2Jshell output");  // the screen must be drawn again
+        session.Resume();
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]")) << started_in_background;
+        EXPECT_FALSE(SameModes(session.ModesBefore(), session.Modes()))
+            << "raw " << started_in_background;
+        session.Send(kDown);
+        EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [0050]")) << started_in_background;
+        session.Send(kEscape);
+        EXPECT_EQ(0, session.WaitExit()) << started_in_background;
+        EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes())) << started_in_background;
+    }
 }
 
 }  // namespace

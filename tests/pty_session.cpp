@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // Messages from the shell process to the test.
 constexpr char kStarted = 'P', kStopped = 'S', kEnded = 'E';
 // Commands from the test to the shell process.
-constexpr char kForeground = 'F';
+constexpr char kForeground = 'F', kBackground = 'B';
 
 void WriteAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -94,8 +94,9 @@ void Report(int fd, char kind, int value) {
     _exit(127);
 }
 
-// The shell: leads the session, starts the program in the foreground, says
-// when it stops or ends, and puts it back in the foreground when told.
+// The shell: leads the session, starts the program in the foreground (or
+// the background), says when it stops or ends, and continues it in the
+// foreground or the background when told.
 [[noreturn]] void RunShell(const PtySession::Options& options, const char* slave_name, int report,
                            int command) {
     setsid();
@@ -122,7 +123,9 @@ void Report(int fd, char kind, int value) {
     }
     close(ready[0]);
     setpgid(program, program);
-    tcsetpgrp(tty, program);
+    if (!options.background) {
+        tcsetpgrp(tty, program);
+    }
     WriteAll(ready[1], "g", 1);
     close(ready[1]);
     Report(report, kStarted, program);
@@ -139,7 +142,9 @@ void Report(int fd, char kind, int value) {
             Report(report, kStopped, WSTOPSIG(status));
             char c = 0;
             ReadAll(command, &c, 1);
-            tcsetpgrp(tty, program);
+            if (c == kForeground) {
+                tcsetpgrp(tty, program);
+            }
             kill(-program, SIGCONT);
             continue;
         }
@@ -301,6 +306,11 @@ bool PtySession::WaitStopped(int timeout_ms) {
 void PtySession::Resume() {
     stopped_ = false;
     WriteAll(commands_, &kForeground, 1);
+}
+
+void PtySession::ContinueInBackground() {
+    stopped_ = false;
+    WriteAll(commands_, &kBackground, 1);
 }
 
 void PtySession::Signal(int sig) {

@@ -27,6 +27,9 @@ class PtySession {
         int columns = 80;
         std::string stdout_file;  // when set, standard output goes there
         std::string stderr_file;  // when set, standard error goes there
+        // Started as a background job (`program &`): the shell keeps the
+        // terminal's foreground.
+        bool background = false;
     };
 
     explicit PtySession(const Options& options);
@@ -45,6 +48,8 @@ class PtySession {
     bool WaitStopped(int timeout_ms = 5000);
     // Puts the stopped program back in the foreground and continues it.
     void Resume();
+    // Continues the stopped program where it is, in the background (`bg`).
+    void ContinueInBackground();
     void Signal(int sig);
     void Resize(int rows, int columns);
     // What has been typed and not read by anyone, as the shell would get it.
@@ -58,7 +63,8 @@ class PtySession {
 
     // The terminal's modes now, and as they were before the program ran.
     termios Modes() const;
-    // Another program on the same terminal sets its modes.
+    // Sets the terminal's modes as another program on it does (the shell,
+    // a foreground job).
     void SetModes(const termios& modes);
     const termios& ModesBefore() const { return before_; }
     VtermScreen& Terminal() { return *terminal_; }
