@@ -58,7 +58,8 @@ bench: release
 	$(RELEASE_BUILD)/bench $(RELEASE_BUILD)/docview $(RELEASE_BUILD)/bench-data bench/results.md
 
 # Each fuzz target runs for FUZZ_SECONDS under clang's libFuzzer, starting
-# from its seed corpus in tests/fuzz/corpus/, FUZZ_JOBS of them at once;
+# from its seed corpus in tests/fuzz/corpus/ (and its dictionary,
+# tests/fuzz/TARGET.dict, where it has one), FUZZ_JOBS of them at once;
 # what it finds is kept in build-fuzz/corpus/. `make test` replays the
 # seed corpora.
 fuzz: setup
@@ -68,6 +69,7 @@ fuzz: setup
 	for target in document keys render; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
 	printf '%s\n' document keys render | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
 	    '$(FUZZ_BUILD)/tests/$$0_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        $$(test -f tests/fuzz/$$0.dict && echo -dict=tests/fuzz/$$0.dict) \
 	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'
 
 # PREFIX says where (/usr/local by default); DESTDIR, when set, is put in

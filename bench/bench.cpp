@@ -505,6 +505,45 @@ void IdleAndBanner(Report& report, const std::string& docview, const std::string
                     Format(100.0 * (b.median - expected) / expected, 2) + "%)"});
 }
 
+// An escape sequence that never ends (ESC [ then only digits), fed in 4 KiB
+// pieces to the idle viewer: the key decoder drops it as junk as it comes,
+// so the CPU time per megabyte stays the same at 1, 4 and 10 MB (linear)
+// and the peak memory stays what the viewer had before it. Down after the
+// junk's final byte is answered.
+void EndlessSequence(Report& report, const std::string& docview, const std::string& dir) {
+    auto cpu_ms = [](pid_t pid) {  // time on a CPU, from the scheduler's count in ns
+        std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+        double ns = 0;
+        in >> ns;
+        return ns / 1e6;
+    };
+    auto hwm_mib = [](pid_t pid) {
+        std::string kib = ProcField(pid, "status", "VmHWM:");
+        return kib.empty() ? 0.0 : std::stod(kib) / 1024.0;
+    };
+    report.table << "\n### An escape sequence that never ends, fed in 4 KiB pieces\n\n";
+    report.Row({"fed, MB", "viewer CPU, ms", "CPU per MB, ms", "peak resident before, MiB",
+                "after, MiB", "Down answered after it"});
+    report.Row({"---", "---", "---", "---", "---", "---"});
+    const std::string piece(4096, '7');
+    for (int megabytes : {1, 4, 10}) {
+        Terminal t({docview}, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}, dir);
+        t.Burst(300);
+        double hwm_before = hwm_mib(t.Pid());
+        double cpu_before = cpu_ms(t.Pid());
+        t.Press("\x1b[");
+        for (std::size_t sent = 0; sent < (std::size_t{1} << 20) * megabytes;
+             sent += piece.size()) {
+            t.Press(piece);
+        }
+        t.Press("A\x1b[B");  // the junk's final byte, then Down
+        auto [answer, last] = t.Burst(300);
+        double cpu = cpu_ms(t.Pid()) - cpu_before;
+        report.Row({std::to_string(megabytes), Format(cpu, 1), Format(cpu / megabytes, 2),
+                    Format(hwm_before, 2), Format(hwm_mib(t.Pid()), 2), answer > 0 ? "yes" : "no"});
+    }
+}
+
 std::string Today() {
     std::time_t now = std::time(nullptr);
     char text[32];
@@ -554,6 +593,9 @@ int main(int argc, char** argv) {
     }
     if (wanted("count")) {
         CountPass(report, docview, work);
+    }
+    if (wanted("junk")) {
+        EndlessSequence(report, docview, small);
     }
     if (wanted("sparse")) {
         SparsePass(report, docview, work);

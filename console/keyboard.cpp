@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -174,7 +175,7 @@ Key CsiKey(std::string_view parameters, char final) {
 
 // One step of decoding at the start of `in`.
 struct Step {
-    enum Kind { kKey, kUnfinished } kind;
+    enum Kind { kKey, kUnfinished, kJunk } kind;
     std::size_t length = 0;
     Key key{};
 };
@@ -184,6 +185,18 @@ Step KeyStep(std::size_t length, Key key) {
 }
 Step Unfinished() {
     return Step{Step::kUnfinished, 0, {}};
+}
+Step Junk(std::size_t length) {
+    return Step{Step::kJunk, length, {}};
+}
+
+// Bytes that may stand between a control sequence's introducer and its
+// final byte (parameters and intermediates), and its final bytes.
+bool InsideSequence(unsigned char c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+bool EndsSequence(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
 }
 
 Step DecodeCsi(std::string_view in) {
@@ -201,14 +214,17 @@ Step DecodeCsi(std::string_view in) {
     std::size_t i = 2;
     while (i < in.size()) {
         auto c = static_cast<unsigned char>(in[i]);
-        if (c >= 0x40 && c <= 0x7E) {
+        if (EndsSequence(c)) {
             return KeyStep(i + 1, CsiKey(in.substr(2, i - 2), static_cast<char>(c)));
         }
-        if (c < 0x20 || c > 0x3F) {
+        if (!InsideSequence(c)) {
             // Not part of a sequence: what came before it is one unknown key.
             return KeyStep(i, kUnknownKey);
         }
         ++i;
+        if (i == kLongestSequence) {
+            return Junk(i);
+        }
     }
     return Unfinished();
 }
@@ -265,13 +281,41 @@ Step DecodeOne(std::string_view in) {
     return KeyStep(1, CharacterKey(c));
 }
 
+// The count of bytes at the start of `bytes` that continue junk, and
+// whether the junk goes on past them: up to and with its final byte, or up
+// to a byte that cannot be in a sequence.
+std::pair<std::size_t, bool> JunkLength(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (EndsSequence(c)) {
+            return {i + 1, false};
+        }
+        if (!InsideSequence(c)) {
+            return {i, false};
+        }
+    }
+    return {bytes.size(), true};
+}
+
 }  // namespace
 
-Decoded DecodeKeys(std::string_view bytes, bool complete) {
+Decoded DecodeKeys(std::string_view bytes, bool complete, bool in_junk) {
     Decoded out;
+    out.in_junk = in_junk;
     while (out.consumed < bytes.size()) {
         std::string_view rest = bytes.substr(out.consumed);
+        if (out.in_junk) {
+            auto [length, goes_on] = JunkLength(rest);
+            out.consumed += length;
+            out.in_junk = goes_on;
+            continue;
+        }
         Step step = DecodeOne(rest);
+        if (step.kind == Step::kJunk) {
+            out.consumed += step.length;
+            out.in_junk = true;
+            continue;
+        }
         if (step.kind == Step::kUnfinished) {
             if (!complete) {
                 break;
@@ -284,6 +328,7 @@ Decoded DecodeKeys(std::string_view bytes, bool complete) {
         out.keys.push_back(step.key);
         out.consumed += step.length;
     }
+    out.in_junk = out.in_junk && !complete;
     return out;
 }
 

@@ -57,16 +57,29 @@ inline constexpr std::uint8_t kEscape = 27;
 // page 437 glyph, Ctrl-Up) gives this one, which nothing acts on.
 inline constexpr Key kUnknownKey = SpecialKey(scan::kNone);
 
+// No key's sequence comes near this length (the longest known here, a
+// function key with its modifiers, takes 7 bytes): a control sequence that
+// reaches it without its final byte is junk, dropped to its end, and gives
+// no key.
+inline constexpr std::size_t kLongestSequence = 32;
+
 struct Decoded {
     std::vector<Key> keys;
     std::size_t consumed = 0;  // bytes taken; the rest start an unfinished sequence
+    // The bytes end inside junk: the next bytes that could belong to the
+    // sequence are dropped too. Only the start of an unfinished sequence,
+    // shorter than kLongestSequence, is ever left unconsumed.
+    bool in_junk = false;
 };
 
 // Decodes terminal input. Without `complete`, a sequence cut off at the end
 // of the bytes is left for more input to finish; with it (no more bytes came
-// in time) a lone Escape is the Escape key and any other unfinished sequence
-// is one unknown key. Every sequence, known or not, gives one key.
-Decoded DecodeKeys(std::string_view bytes, bool complete);
+// in time) a lone Escape is the Escape key, any other unfinished sequence is
+// one unknown key, and junk has ended. Every sequence, known or not, gives
+// one key, but junk gives none; `in_junk` says the bytes continue junk that
+// earlier bytes began. Each byte is looked at once, but for the start of an
+// unfinished sequence, which is short.
+Decoded DecodeKeys(std::string_view bytes, bool complete, bool in_junk = false);
 
 // The keyboard queue: keys wait here until read, and the scan code of a key
 // without a character waits for the read after its 0.

@@ -222,7 +222,7 @@ void TerminalDevice::Redraw() {
 void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
     if (!wait) {
         if (!std::exchange(just_read_, false)) {
-            ReadAvailable();
+            ReadAvailable(keyboard);
             DecodeTyped(keyboard, false);
         }
         return;
@@ -231,19 +231,20 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
     while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.
-        bool unfinished = !typed_.empty();
+        bool unfinished = !typed_.empty() || in_junk_;
         bool woken = WaitForInput(unfinished ? 50 : -1);
         if (RepaintNoted()) {
             Show(shown_, true);  // drawn again after a resize or a resume
         }
-        ReadAvailable();
+        ReadAvailable(keyboard);
         just_read_ = true;
         DecodeTyped(keyboard, unfinished && !woken);
     }
 }
 
 void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
-    Decoded decoded = DecodeKeys(typed_, complete);
+    Decoded decoded = DecodeKeys(typed_, complete, in_junk_);
+    in_junk_ = decoded.in_junk;
     if (std::find(decoded.keys.begin(), decoded.keys.end(), CharacterKey(code::kRedraw)) !=
         decoded.keys.end()) {
         Redraw();
@@ -254,8 +255,9 @@ void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
 
 // Reads until the terminal has nothing more: a short read or EAGAIN. The
 // end of input or a read error means the terminal hung up. A background
-// job reads nothing: the input is the foreground job's.
-void TerminalDevice::ReadAvailable() {
+// job reads nothing: the input is the foreground job's. A flood is decoded
+// as it comes, so that only the start of one unfinished sequence is kept.
+void TerminalDevice::ReadAvailable(Keyboard& keyboard) {
     std::array<char, 4096> buffer;
     while (InForeground()) {
         ssize_t n = read(fd_, buffer.data(), buffer.size());
@@ -264,6 +266,7 @@ void TerminalDevice::ReadAvailable() {
             if (static_cast<std::size_t>(n) < buffer.size()) {
                 return;
             }
+            DecodeTyped(keyboard, false);
         } else if (n < 0 && errno == EAGAIN) {
             return;
         } else if (n == 0 || errno != EINTR) {
@@ -297,6 +300,7 @@ void TerminalDevice::ClearBreakNote() {
 void TerminalDevice::DiscardTypedKeys() {
     tcflush(fd_, TCIFLUSH);
     typed_.clear();
+    in_junk_ = false;
 }
 
 namespace {

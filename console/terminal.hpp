@@ -41,7 +41,7 @@ class TerminalDevice : public Device {
 
   private:
     TerminalDevice(int fd, const TerminalTraits& traits, winsize size);
-    void ReadAvailable();
+    void ReadAvailable(Keyboard& keyboard);
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a handler's note (woken through the self-pipe);
     // false when the time ran out.
@@ -62,7 +62,8 @@ class TerminalDevice : public Device {
     bool painted_ = false;
     bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged
     std::optional<Colours> clear_outside_;
-    std::string typed_;
+    std::string typed_;        // the start of an unfinished sequence, once decoded
+    bool in_junk_ = false;     // the input so far ends inside junk (see DecodeKeys)
     bool just_read_ = false;   // the key wait read all there was, just now
     long long pause_end_ = 0;  // when the last pause ended, on the monotonic clock (ns)
     bool released_ = false;

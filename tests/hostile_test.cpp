@@ -147,6 +147,29 @@ TEST(Hostile, ThingsThatAreNotFilesAreAbsent) {
     }
 }
 
+// An escape sequence that never ends (ESC [ then a megabyte of digits) is
+// junk: dropped to its end, its final byte included, which as a key of its
+// own ("P", Down) would move the page. The next key is answered as usual.
+TEST(Hostile, EndlessEscapeSequenceIsDroppedToItsEnd) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Send("\x1b[");
+    const std::string piece(4096, '7');
+    for (int i = 0; i < 256; ++i) {
+        session.Send(piece);
+        session.Settle(0);
+    }
+    session.Send("P");
+    session.Settle(200);
+    EXPECT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [0050]"));
+    session.Send("P");
+    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
 TEST(Hostile, DocumentWithoutReadPermissionForAnOrdinaryUser) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run the viewer as the user nobody";

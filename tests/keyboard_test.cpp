@@ -160,6 +160,54 @@ TEST(Keyboard, RandomStreamsNeverLeakSequenceBytes) {
     }
 }
 
+// A control sequence that reaches kLongestSequence bytes without its final
+// byte is junk: it gives no key, to its final byte or to a byte that cannot
+// be in a sequence, and what follows decodes as usual.
+TEST(Keyboard, OverlongSequenceIsDroppedAsJunk) {
+    const std::string digits(console::kLongestSequence - 2, '1');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Key> keys;
+    };
+    for (const Case& c : {
+             // One byte short of the bound: still a sequence, one key.
+             Case{"longest", "\x1b[" + digits.substr(1) + "A", {kUnknown}},
+             Case{"junk to its final", "\x1b[" + digits + "A" + "x", {CharacterKey('x')}},
+             Case{"junk to a new sequence", "\x1b[" + digits + "123;\x1b[B", {kDown}},
+             Case{"junk to a character", "\x1b[" + digits + "99\xC3\xA9", {CharacterKey(130)}},
+         }) {
+        console::Decoded decoded = DecodeKeys(c.bytes, true);
+        EXPECT_EQ(c.keys, decoded.keys) << c.name;
+        EXPECT_EQ(c.bytes.size(), decoded.consumed) << c.name;
+        EXPECT_FALSE(decoded.in_junk) << c.name;
+    }
+}
+
+// Junk fed in pieces is dropped as it comes: every piece is taken whole,
+// no key comes of it, and the junk goes on until its final byte.
+TEST(Keyboard, EndlessSequenceInPiecesKeepsNothing) {
+    console::Decoded piece = DecodeKeys("\x1b[" + std::string(40, '5'), false);
+    EXPECT_TRUE(piece.keys.empty());
+    EXPECT_EQ(42u, piece.consumed);
+    EXPECT_TRUE(piece.in_junk);
+    for (int round = 0; round < 100; ++round) {
+        piece = DecodeKeys(std::string(1000, ';'), false, true);
+        ASSERT_TRUE(piece.keys.empty()) << round;
+        ASSERT_EQ(1000u, piece.consumed) << round;
+        ASSERT_TRUE(piece.in_junk) << round;
+    }
+    piece = DecodeKeys("12~q", false, true);
+    EXPECT_EQ(std::vector<Key>{CharacterKey('q')}, piece.keys);
+    EXPECT_FALSE(piece.in_junk);
+    // When nothing more comes in time, the junk has ended: the next byte
+    // is a key of its own.
+    piece = DecodeKeys("\x1b[" + std::string(40, '5'), true);
+    EXPECT_TRUE(piece.keys.empty());
+    EXPECT_FALSE(piece.in_junk);
+    EXPECT_EQ(std::vector<Key>{CharacterKey('5')}, DecodeKeys("5", false, piece.in_junk).keys);
+}
+
 TEST(Keyboard, QueueGivesZeroThenScanCode) {
     console::Keyboard keyboard;
     EXPECT_FALSE(keyboard.Waiting());

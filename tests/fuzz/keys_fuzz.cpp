@@ -1,6 +1,7 @@
 // Fuzz target: the key decoder on any byte stream. It must end, take every
-// byte, yield only codes a key can give, and decode the same whether the
-// bytes come at once or cut in two.
+// byte, yield only codes a key can give, decode the same whether the bytes
+// come at once or cut in two, and leave at most the short start of one
+// sequence for more input.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the rest, and the keys are the same.
     std::size_t cut = size > 0 ? data[0] % (size + 1) : 0;
     console::Decoded first = console::DecodeKeys(bytes.substr(0, cut), false);
-    console::Decoded rest = console::DecodeKeys(bytes.substr(first.consumed), true);
+    // Only the start of one unfinished sequence is left for more input.
+    if (cut - first.consumed >= console::kLongestSequence) {
+        std::abort();
+    }
+    console::Decoded rest = console::DecodeKeys(bytes.substr(first.consumed), true, first.in_junk);
     std::vector<console::Key> keys = first.keys;
     keys.insert(keys.end(), rest.keys.begin(), rest.keys.end());
     if (keys != whole.keys) {
