@@ -514,6 +514,19 @@ TEST(Endings, SignalsIgnoredAtStartStayIgnored) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
 
+// Under nohup the terminal's closing sends no signal that counts; the
+// read that finds it gone still ends the run.
+TEST(Endings, UnderNohupTheTerminalClosingEndsTheRun) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession::Options options = OptionsFor(dir);
+    options.argv = {"/bin/sh", "-c", "trap '' HUP; exec '" + kBinary + "'"};
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Hangup();
+    EXPECT_EQ(255, session.WaitExit(3000));
+}
+
 // The modes a shell at its prompt may have set meanwhile: its own line
 // editing, no echo, no canonical input. A background job's end must leave
 // them as they are.
