@@ -364,6 +364,11 @@ Outcome OutcomeOf(int sig) {
     return sig == SIGPIPE ? Outcome::kIgnored : Outcome::kEnds;
 }
 
+// The status a signal that ends the run gives it.
+int StatusOn(int sig) {
+    return OutcomeOf(sig) == Outcome::kCrashes ? 128 + sig : 255;
+}
+
 struct SignalCase {
     const char* name;
     int sig;
@@ -426,8 +431,7 @@ TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
         session.Send(kEscape);
         EXPECT_EQ(0, session.WaitExit());
     } else {
-        int status = session.WaitExit(3000);
-        EXPECT_EQ(OutcomeOf(sig) == Outcome::kCrashes ? 128 + sig : 255, status);
+        EXPECT_EQ(StatusOn(sig), session.WaitExit(3000));
         // Nothing of the program's own is written on the way out, but the
         // interrupt key's "^C".
         EXPECT_EQ(sig == SIGINT ? "^C" : "", TextIn(session.Output().substr(shown)));
@@ -536,15 +540,14 @@ termios ShellPromptModes(termios modes) {
     return modes;
 }
 
-struct BackgroundCase {
-    const char* name;
-    int sig;
-    int status;
-};
+// The signals from 1 to 31 that end a run.
+std::vector<SignalCase> SignalsThatEndARun() {
+    std::vector<SignalCase> cases = EndingSignalsOneToThirtyOne();
+    std::erase_if(cases, [](const SignalCase& c) { return OutcomeOf(c.sig) == Outcome::kIgnored; });
+    return cases;
+}
 
-PRINT_CASES_BY_NAME(BackgroundCase)
-
-class BackgroundJob : public ::testing::TestWithParam<BackgroundCase> {};
+class BackgroundJob : public ::testing::TestWithParam<SignalCase> {};
 
 // Started as `docview &`, it stops when it would take the terminal over
 // (SIGTTOU). `kill %1` (the signal, then SIGCONT, as a shell sends it to a
@@ -562,7 +565,7 @@ TEST_P(BackgroundJob, StartedInTheBackgroundEndsOnTheSignal) {
     session.Signal(GetParam().sig);
     session.ContinueInBackground();
     EXPECT_LT(MsUntilExit(session, start), 100);
-    EXPECT_EQ(GetParam().status, session.WaitExit());
+    EXPECT_EQ(StatusOn(GetParam().sig), session.WaitExit());
     EXPECT_TRUE(SameModes(shell, session.Modes()));
     EXPECT_EQ("", session.Output());
 }
@@ -585,20 +588,12 @@ TEST_P(BackgroundJob, SuspendedThenContinuedInTheBackgroundEndsOnTheSignal) {
     auto start = Clock::now();
     session.Signal(GetParam().sig);
     EXPECT_LT(MsUntilExit(session, start), 100);
-    EXPECT_EQ(GetParam().status, session.WaitExit());
+    EXPECT_EQ(StatusOn(GetParam().sig), session.WaitExit());
     EXPECT_TRUE(SameModes(shell, session.Modes()));
     EXPECT_EQ("", session.Output().substr(shown)) << "wrote from the background";
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, BackgroundJob,
-                         ::testing::Values(BackgroundCase{"Term", SIGTERM, 255},
-                                           BackgroundCase{"Hangup", SIGHUP, 255},
-                                           BackgroundCase{"Interrupt", SIGINT, 255},
-                                           BackgroundCase{"Quit", SIGQUIT, 255},
-                                           BackgroundCase{"Usr1", SIGUSR1, 255},
-                                           BackgroundCase{"Alarm", SIGALRM, 255},
-                                           BackgroundCase{"CpuLimit", SIGXCPU, 255},
-                                           BackgroundCase{"Crash", SIGSEGV, 128 + SIGSEGV}),
+INSTANTIATE_TEST_SUITE_P(Endings, BackgroundJob, ::testing::ValuesIn(SignalsThatEndARun()),
                          testing_support::ByName);
 
 // Brought to the foreground (`fg`) after starting in the background, or
