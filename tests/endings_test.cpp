@@ -497,14 +497,19 @@ INSTANTIATE_TEST_SUITE_P(Endings, SignalWhileBusy,
                                            SignalCase{"ALRM", SIGALRM}),
                          testing_support::ByName);
 
+// The viewer started with `signals` ignored, as nohup starts it.
+PtySession::Options IgnoringAtStart(const TempDir& dir, const std::string& signals) {
+    PtySession::Options options = OptionsFor(dir);
+    options.argv = {"/bin/sh", "-c", "trap '' " + signals + "; exec '" + kBinary + "'"};
+    return options;
+}
+
 // Signals that were ignored when the program started stay ignored, as
 // under nohup; the viewer goes on and ends as usual.
 TEST(Endings, SignalsIgnoredAtStartStayIgnored) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(50));
-    PtySession::Options options = OptionsFor(dir);
-    options.argv = {"/bin/sh", "-c", "trap '' HUP USR1 INT; exec '" + kBinary + "'"};
-    PtySession session(options);
+    PtySession session(IgnoringAtStart(dir, "HUP USR1 INT"));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     for (int sig : {SIGHUP, SIGUSR1, SIGINT}) {
         session.Signal(sig);
@@ -523,9 +528,7 @@ TEST(Endings, SignalsIgnoredAtStartStayIgnored) {
 TEST(Endings, UnderNohupTheTerminalClosingEndsTheRun) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(50));
-    PtySession::Options options = OptionsFor(dir);
-    options.argv = {"/bin/sh", "-c", "trap '' HUP; exec '" + kBinary + "'"};
-    PtySession session(options);
+    PtySession session(IgnoringAtStart(dir, "HUP"));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Hangup();
     EXPECT_EQ(255, session.WaitExit(3000));
