@@ -185,7 +185,16 @@ PtySession::PtySession(const Options& options)
     close(command[0]);
     reports_ = report[0];
     commands_ = command[1];
-    WaitFor([&] { return pid_ > 0; }, 5000);
+    // Only the report is waited for: the program's first output stays
+    // unread, so that a test can put what the terminal showed before it
+    // (a shell's lines) ahead of it.
+    while (pid_ <= 0 && reports_ >= 0) {
+        pollfd report_ready{reports_, POLLIN, 0};
+        if (poll(&report_ready, 1, 5000) <= 0) {
+            break;
+        }
+        ReadReports();
+    }
 }
 
 PtySession::~PtySession() {
