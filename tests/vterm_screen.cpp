@@ -2,12 +2,15 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.hpp"
 #include "console/sequences.hpp"
+#include "console/utf8.hpp"
 
 namespace testing_support {
 namespace {
@@ -141,6 +144,19 @@ int PaletteOf(const VTermColor& colour, bool background) {
     return kPaletteOfIndex[static_cast<std::size_t>(colour.indexed.idx)];
 }
 
+// Where the glyph that `bytes` end in, cut short, begins; their size when
+// they end in no cut glyph.
+std::size_t CutGlyphStart(std::string_view bytes) {
+    std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min(size, console::utf8::kLongest); ++back) {
+        auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if (!console::utf8::IsContinuation(byte)) {
+            return console::utf8::LengthOf(byte) > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 }  // namespace
 
 VtermScreen::VtermScreen(int rows, int columns)
@@ -158,8 +174,17 @@ VtermScreen::~VtermScreen() {
     vterm_free(vt_);
 }
 
+// libvterm loses a glyph whose bytes come in two writes when the text it
+// ends in the first begins in the ASCII range: after "]", half of a line
+// glyph shows as two replacement glyphs and shifts the cells after them.
+// So a glyph cut at the end of a piece waits for its rest, as a terminal's
+// decoder would.
 void VtermScreen::Feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    std::string joined = std::exchange(cut_glyph_, {});
+    joined += bytes;
+    std::size_t whole = CutGlyphStart(joined);
+    cut_glyph_ = joined.substr(whole);
+    vterm_input_write(vt_, joined.data(), whole);
 }
 
 console::Position VtermScreen::Cursor() const {

@@ -22,6 +22,8 @@ class VtermScreen {
     VtermScreen(const VtermScreen&) = delete;
     VtermScreen& operator=(const VtermScreen&) = delete;
 
+    // Bytes as the terminal reads them, in pieces cut anywhere, as a
+    // pseudo-terminal hands them over.
     void Feed(std::string_view bytes);
     // The top left 80 x 25 cells as characters (code page 437 bytes) and
     // palette colours; a colour that is no palette colour shows as 0x80.
@@ -53,6 +55,9 @@ class VtermScreen {
     VTermScreen* screen_;
     int rows_;
     int columns_;
+    // The start of a glyph that the last piece ended in, kept back until
+    // its rest comes.
+    std::string cut_glyph_;
 };
 
 // The same frame with the blanks that look alike (0, 255, 32) made spaces,
