@@ -295,6 +295,83 @@ TEST(Document, SparseDocumentsFollowTheLineRules) {
     }
 }
 
+// Reads the open document to its end as the count does, stepping over its
+// holes: where each piece read from the file lies in memory.
+std::vector<const char*> PiecesRead(DocumentFile& document) {
+    std::vector<const char*> pieces;
+    for (;;) {
+        document.SkipHole();
+        std::string_view bytes = document.Fill();
+        if (bytes.empty()) {
+            return pieces;
+        }
+        pieces.push_back(bytes.data());
+        document.Consume(bytes.size());
+    }
+}
+
+// Every read lands at the start of a page, whatever the piece size, after
+// smaller and after larger ones, in plain and in sparse documents: the
+// kernel's copy into a buffer off a page is several times slower on some
+// processors, and an ordinary container puts its block 16 bytes past one.
+TEST(Document, EveryReadLandsOnAPageBoundary) {
+    std::string text = testing_support::NumberedLines(3000);
+    TempDir sparse_dir;
+    WriteSparse(sparse_dir.PathOf(testing_support::kDocumentFileName),
+                {{0, text.substr(0, 70000)}, {off_t{3} << 20, text.substr(70000, 5000)}},
+                off_t{4} << 20);
+    BoundDocument plain(text);
+    DocumentFile sparse{sparse_dir.Path()};
+    viewer::BindDocument(sparse);
+    ASSERT_TRUE(viewer::DocumentPresent(sparse));
+    const std::size_t page = viewer::PageSize();
+    ASSERT_GE(page, 4096U);
+    for (DocumentFile* document : {&plain.document, &sparse}) {
+        viewer::OpenDocument(*document);  // as the count reads
+        std::vector<const char*> pieces = PiecesRead(*document);
+        // Then as page loads read, in their sizes, and larger than before.
+        for (std::size_t size :
+             {viewer::kSmallestPageRead, viewer::kSmallestPageRead + 4096, viewer::kCountReadSize,
+              std::size_t{1}, std::size_t{4097}, 2 * viewer::kCountReadSize + 1}) {
+            document->Open(size);
+            std::vector<const char*> more = PiecesRead(*document);
+            pieces.insert(pieces.end(), more.begin(), more.end());
+        }
+        ASSERT_GT(pieces.size(), 10U);
+        for (const char* piece : pieces) {
+            ASSERT_EQ(0U, reinterpret_cast<std::uintptr_t>(piece) % page)
+                << static_cast<const void*>(piece);
+        }
+    }
+}
+
+// A sparse document's data is read up to where its hole begins, never into
+// the hole: counting it, and loading a page past a hole, use no more bytes
+// than the file has on disk.
+TEST(Document, HolesAreNotRead) {
+    std::string text = testing_support::NumberedLines(200);
+    TempDir dir;
+    std::string path = dir.PathOf(testing_support::kDocumentFileName);
+    WriteSparse(path, {{0, text.substr(0, 3000)}, {off_t{4} << 20, text.substr(3000)}},
+                off_t{8} << 20);
+    struct stat status {};
+    ASSERT_EQ(0, stat(path.c_str(), &status));
+    const auto on_disk = static_cast<std::size_t>(status.st_blocks) * 512;
+    if (on_disk >= static_cast<std::size_t>(status.st_size)) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    DocumentFile document{dir.Path()};
+    viewer::BindDocument(document);
+    ASSERT_TRUE(viewer::DocumentPresent(document));
+    viewer::OpenDocument(document);
+    viewer::CountLines(document);
+    EXPECT_LE(document.Taken(), on_disk) << "the count";
+    viewer::PageText page;
+    viewer::LoadPage(document, 150, page);
+    EXPECT_LE(document.Taken(), on_disk) << "a page load";
+    EXPECT_EQ(testing_support::NumberedLine(150), page[0]);
+}
+
 std::int16_t CountOf(const std::string& bytes) {
     BoundDocument bound(bytes);
     viewer::OpenDocument(bound.document);

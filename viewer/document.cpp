@@ -26,6 +26,8 @@ constexpr std::size_t kPageReadStep = std::size_t{4} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
 // Skipping lines passes over blocks of this size by counting their CRs.
 constexpr std::size_t kSkipBlock = 1024;
+// The page size when the system does not say.
+constexpr std::size_t kFallbackPageSize = 4096;
 
 // The name on disk: first with its last three bytes as their glyphs in
 // UTF-8 (U+25A0 U+2261 U+25A0), then as the raw bytes an archive made on
@@ -207,6 +209,28 @@ void ReadLine(DocumentFile& document, std::string* text) {
 
 }  // namespace
 
+std::size_t PageSize() {
+    static const std::size_t size = [] {
+        long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<std::size_t>(page) : kFallbackPageSize;
+    }();
+    return size;
+}
+
+// Allocated with new, whose failure the program reports as out of memory,
+// one page more than asked, and used from the first page boundary in it.
+void ReadBuffer::Reserve(std::size_t size) {
+    if (size <= room_) {
+        return;
+    }
+    std::size_t page = PageSize();
+    storage_.reset();
+    storage_ = std::make_unique_for_overwrite<char[]>(size + page);
+    auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+    data_ = storage_.get() + (page - address % page) % page;
+    room_ = size;
+}
+
 DocumentFile::~DocumentFile() {
     if (fd_ >= 0) {
         close(fd_);
@@ -237,46 +261,62 @@ void DocumentFile::Open(std::size_t read_size) {
     // Fewer blocks than its size needs: some of it is holes.
     constexpr off_t kBlockBytes = 512;  // the unit of st_blocks
     sparse_ = status.st_blocks * kBlockBytes < status.st_size;
-    buffer_.resize(read_size);
+    buffer_.Reserve(read_size);
+    read_size_ = read_size;
     position_ = 0;
     filled_ = 0;
     taken_ = 0;
+    offset_ = 0;
+    data_end_ = 0;
 }
 
 std::string_view DocumentFile::Fill() {
     if (position_ == filled_) {
         taken_ += filled_;
+        std::size_t size = read_size_;
+        if (sparse_ && offset_ < data_end_) {
+            size = std::min(size, static_cast<std::size_t>(data_end_ - offset_));
+        }
         ssize_t n;
         do {
-            n = read(fd_, buffer_.data(), buffer_.size());
+            n = read(fd_, buffer_.Data(), size);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
         }
         position_ = 0;
         filled_ = static_cast<std::size_t>(n);
+        offset_ += n;
     }
-    return {buffer_.data() + position_, filled_ - position_};
+    return {buffer_.Data() + position_, filled_ - position_};
 }
 
-// Not const: it moves the file's read position.
-std::uint64_t DocumentFile::SkipHole() {  // NOLINT(readability-make-member-function-const)
-    if (!sparse_ || position_ != filled_) {
+// Finds the next data and where it ends with SEEK_DATA and SEEK_HOLE, and
+// goes back to where the data starts: three calls for each stretch of data,
+// none while reading within it.
+std::uint64_t DocumentFile::SkipHole() {
+    if (!sparse_ || position_ != filled_ || offset_ < data_end_) {
         return 0;
     }
-    off_t here = lseek(fd_, 0, SEEK_CUR);
-    off_t data = here < 0 ? -1 : lseek(fd_, here, SEEK_DATA);
+    off_t data = lseek(fd_, offset_, SEEK_DATA);
     if (data >= 0) {
-        return static_cast<std::uint64_t>(data - here);
+        data_end_ = lseek(fd_, data, SEEK_HOLE);
+        if (data_end_ < 0 || lseek(fd_, data, SEEK_SET) != data) {
+            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
+        }
+    } else if (errno == ENXIO) {  // nothing but a hole up to the end
+        data = lseek(fd_, 0, SEEK_END);
+        if (data < 0) {
+            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
+        }
+        data_end_ = data;
+    } else {  // holes cannot be found here: read on, every byte
+        sparse_ = false;
+        return 0;
     }
-    if (here >= 0 && errno == ENXIO) {  // nothing but a hole up to the end
-        off_t end = lseek(fd_, 0, SEEK_END);
-        return end > here ? static_cast<std::uint64_t>(end - here) : 0;
-    }
-    if (here >= 0) {
-        lseek(fd_, here, SEEK_SET);  // holes cannot be found here: read on
-    }
-    return 0;
+    std::uint64_t hole = data > offset_ ? static_cast<std::uint64_t>(data - offset_) : 0;
+    offset_ = std::max(offset_, data);
+    return hole;
 }
 
 int DocumentFile::Peek() {

@@ -4,8 +4,11 @@
 // every time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +26,29 @@ using PageText = std::array<std::string, kPageLines>;
 // The count reads the whole file in 256 KiB pieces: large enough that system
 // calls cost little (in 64 KiB pieces it took a tenth longer), small enough
 // that the buffer stays in the processor's second-level cache. A page load
-// reads at least 16 KiB at a time.
+// reads at least 16 KiB at a time. Every read lands at the start of a
+// page-aligned buffer: on some processors the kernel's copy into a buffer
+// 16 bytes past a page (where the allocator puts a block this large) takes
+// up to five times as long as into one on a page.
 inline constexpr std::size_t kCountReadSize = std::size_t{256} * 1024;
 inline constexpr std::size_t kSmallestPageRead = std::size_t{16} * 1024;
+
+// The read buffer: room for a number of bytes, starting on a page boundary.
+// It keeps its room when asked for less, so that a run allocates it once.
+class ReadBuffer {
+  public:
+    void Reserve(std::size_t size);
+    char* Data() const { return data_; }
+
+  private:
+    std::unique_ptr<char[]> storage_;
+    char* data_ = nullptr;
+    std::size_t room_ = 0;
+};
+
+// The size of the machine's memory pages, which the read buffer is aligned
+// to.
+std::size_t PageSize();
 
 // The one document file object of a run: its bound name, whether it is
 // open, and a read buffer that gives one byte of look-ahead.
@@ -46,7 +69,8 @@ class DocumentFile {
     // When the bytes read ahead are used up and a hole of a sparse file
     // comes next, steps over it and says how long it was; 0 otherwise. A
     // hole reads as NUL bytes, which hold no line end and no Ctrl-Z, so
-    // stepping over one changes nothing but the time it takes.
+    // stepping over one changes nothing but the time it takes. The data
+    // after it is then read only up to the next hole.
     std::uint64_t SkipHole();
     // The next byte, or -1 at the physical end.
     int Peek();
@@ -64,10 +88,13 @@ class DocumentFile {
     std::string path_;
     int fd_ = -1;
     bool sparse_ = false;  // the open file has holes
-    std::vector<char> buffer_;
+    ReadBuffer buffer_;
+    std::size_t read_size_ = 0;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     std::size_t taken_ = 0;  // by the reads before the one in the buffer
+    off_t offset_ = 0;       // in the file, of the next read
+    off_t data_end_ = 0;     // where the data found by the last step over a hole ends
     int lines_read_ = 0;
 };
 
