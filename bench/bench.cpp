@@ -1,10 +1,14 @@
-// The benchmark suite: docview measured side by side with less, wc and cat
-// on this machine, in the same run, as medians over repeated runs with
-// their spread. Usage: bench DOCVIEW WORKDIR RESULTS.md
+// The benchmark suite: docview measured side by side with less, wc, cat and
+// a plain read loop on this machine, in the same run, as medians over
+// repeated runs with their spread, and each target checked against them.
+// Usage: bench DOCVIEW WORKDIR RESULTS.md [PART]; docview-mkdoc is taken
+// from DOCVIEW's directory. `bench --read-loop FILE` is the read loop.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../viewer/document.hpp"
 
 namespace {
 
@@ -66,6 +72,23 @@ std::string Format(double value, int decimals) {
 std::string Spread(const Stats& s, int decimals) {
     return Format(s.median, decimals) + " (" + Format(s.low, decimals) + "–" +
            Format(s.high, decimals) + ")";
+}
+
+double CpuMilliseconds(const rusage& usage) {
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The time the process has run on a processor, in microseconds: the
+// scheduler's own account (the first field of /proc/PID/schedstat, in
+// nanoseconds), exact to the nanosecond while the process waits.
+double CpuMicroseconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e3;
 }
 
 // A program running in an 80 x 25 pseudo-terminal of its own.
@@ -148,10 +171,15 @@ class Terminal {
 
     pid_t Pid() const { return pid_; }
     Clock::time_point Started() const { return started_; }
-    int Wait() {
+    // Waits for the program's end: its status, and its CPU time.
+    int Wait(double* cpu_ms = nullptr) {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        rusage usage{};
+        wait4(pid_, &status, 0, &usage);
         pid_ = -1;
+        if (cpu_ms != nullptr) {
+            *cpu_ms = CpuMilliseconds(usage);
+        }
         return status;
     }
 
@@ -226,7 +254,14 @@ void WriteBigDocument(const std::string& path) {
     }
 }
 
-double TimeCommand(const std::vector<std::string>& argv, const std::string& dir) {
+// A command's run: from its start to its end, and the processor time it
+// took (user and system).
+struct RunTime {
+    double ms = 0;
+    double cpu_ms = 0;
+};
+
+RunTime TimeCommand(const std::vector<std::string>& argv, const std::string& dir) {
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -243,21 +278,33 @@ double TimeCommand(const std::vector<std::string>& argv, const std::string& dir)
         execvp(args[0], args.data());
         _exit(127);
     }
-    waitpid(pid, nullptr, 0);
-    return Milliseconds(Clock::now() - start);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    return {Milliseconds(Clock::now() - start), CpuMilliseconds(usage)};
 }
 
-double TimeInTerminal(const std::vector<std::string>& argv, const std::string& dir,
-                      const std::vector<std::string>& env) {
+RunTime TimeInTerminal(const std::vector<std::string>& argv, const std::string& dir,
+                       const std::vector<std::string>& env) {
     Terminal terminal(argv, env, dir);
     terminal.Burst(2000);
     auto start = terminal.Started();
-    terminal.Wait();
-    return Milliseconds(Clock::now() - start);
+    RunTime run;
+    terminal.Wait(&run.cpu_ms);
+    run.ms = Milliseconds(Clock::now() - start);
+    return run;
 }
+
+// A target of the issue the figures answer: what, the measured ratio, its
+// bound, and whether it is met.
+struct Target {
+    std::string what;
+    double measured;
+    double bound;
+};
 
 struct Report {
     std::ostringstream table;
+    std::vector<Target> targets;
     void Row(const std::vector<std::string>& cells) {
         table << "|";
         for (const auto& c : cells) {
@@ -265,26 +312,102 @@ struct Report {
         }
         table << "\n";
     }
+    void Check(const std::string& what, double measured, double bound) {
+        targets.push_back({what, measured, bound});
+    }
 };
 
-void CountPass(Report& report, const std::string& docview, const std::string& dir) {
+const std::vector<std::string> kUtf8Env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+
+// The read loop the count is held against: the count's piece size, into a
+// page-aligned buffer, every byte of the file, nothing else done.
+int ReadLoop(const char* path) {
+    int fd = open(path, O_RDONLY);
+    void* buffer = std::aligned_alloc(4096, viewer::kCountReadSize);
+    if (fd < 0 || buffer == nullptr) {
+        return 1;
+    }
+    while (read(fd, buffer, viewer::kCountReadSize) > 0) {
+    }
+    return 0;
+}
+
+struct Timings {
+    std::vector<double> ms, cpu_ms;
+    void Add(const RunTime& run) {
+        ms.push_back(run.ms);
+        cpu_ms.push_back(run.cpu_ms);
+    }
+};
+
+void CountPass(Report& report, const std::string& docview, const std::string& self,
+               const std::string& dir) {
     std::string big = dir + "/big";
     WriteBigDocument(big + "/" + kDocumentName);
-    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
-    std::vector<double> viewer, wc, cat;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+        {"docview", {docview}},
+        {"read loop, page-aligned 256 KiB pieces", {self, "--read-loop", kDocumentName}},
+        {"wc -l", {"wc", "-l", kDocumentName}},
+        {"cat > /dev/null", {"cat", kDocumentName}},
+    };
+    std::vector<Timings> timings(commands.size());
     TimeCommand({"cat", kDocumentName}, big);  // warm the page cache
-    for (int run = 0; run < 7; ++run) {
-        viewer.push_back(TimeInTerminal({docview}, big, env));
-        wc.push_back(TimeCommand({"wc", "-l", kDocumentName}, big));
-        cat.push_back(TimeCommand({"cat", kDocumentName}, big));
+    for (int run = 0; run < 11; ++run) {
+        timings[0].Add(TimeInTerminal(commands[0].second, big, kUtf8Env));
+        for (std::size_t c = 1; c < commands.size(); ++c) {
+            timings[c].Add(TimeCommand(commands[c].second, big));
+        }
     }
-    Stats v = StatsOf(viewer), w = StatsOf(wc), c = StatsOf(cat);
+    std::vector<Stats> ms, cpu;
+    for (const Timings& t : timings) {
+        ms.push_back(StatsOf(t.ms));
+        cpu.push_back(StatsOf(t.cpu_ms));
+    }
     report.table << "\n### Count pass: 1 GiB, CR LF lines (refused as too long)\n\n";
-    report.Row({"command", "ms, median (p10–p90)", "docview ÷ it"});
-    report.Row({"---", "---", "---"});
-    report.Row({"docview", Spread(v, 0), "1.00"});
-    report.Row({"wc -l", Spread(w, 0), Format(v.median / w.median, 2)});
-    report.Row({"cat > /dev/null", Spread(c, 0), Format(v.median / c.median, 2)});
+    report.Row({"command", "ms, median (p10–p90)", "CPU ms, median (p10–p90)", "docview ÷ it (ms)",
+                "docview ÷ it (CPU)"});
+    report.Row({"---", "---", "---", "---", "---"});
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        report.Row({commands[c].first, Spread(ms[c], 0), Spread(cpu[c], 0),
+                    Format(ms[0].median / ms[c].median, 2),
+                    Format(cpu[0].median / cpu[c].median, 2)});
+    }
+    report.Check("count of 1 GiB ÷ the page-aligned read loop (ms)", ms[0].median / ms[1].median,
+                 1.2);
+    report.Check("count of 1 GiB ÷ wc -l (ms)", ms[0].median / ms[2].median, 0.7);
+}
+
+// The file system a directory is on, by name where it is a common one.
+std::string FileSystemOf(const std::string& dir) {
+    struct statfs fs {};
+    if (statfs(dir.c_str(), &fs) != 0) {
+        return "unknown";
+    }
+    const std::vector<std::pair<unsigned long, std::string>> names = {{0xEF53, "ext4"},
+                                                                      {0x01021994, "tmpfs"},
+                                                                      {0x58465342, "xfs"},
+                                                                      {0x9123683E, "btrfs"},
+                                                                      {0x794C7630, "overlay"}};
+    for (const auto& [magic, name] : names) {
+        if (static_cast<unsigned long>(fs.f_type) == magic) {
+            return name;
+        }
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(fs.f_type));
+    return hex;
+}
+
+// Drops the file's pages from the page cache, as for a file not read
+// lately; for a sparse file these are mostly the NUL pages a reader of its
+// holes made.
+void DropFromCache(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
 }
 
 // A 10 GiB document, nearly all of it a hole: `before` at its start, then
@@ -309,91 +432,177 @@ std::string Lines(int count, const std::string& tail = "") {
 }
 
 // A sparse document is refused by stepping over its hole; cat reads the
-// hole's 10 GiB of NUL bytes.
+// hole's 10 GiB of NUL bytes. Both with the file's pages dropped from the
+// cache first, and then with the cache as cat leaves it.
 void SparsePass(Report& report, const std::string& docview, const std::string& dir) {
     std::string sparse = dir + "/sparse";
     std::filesystem::create_directories(sparse);
+    std::string path = sparse + "/" + kDocumentName;
     // 1000 lines, the hole, 1001 lines more.
-    WriteSparse(sparse + "/" + kDocumentName, Lines(1000), Lines(1000) + "line 2001\r\n");
-    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
-    std::vector<double> viewer, cat;
-    for (int run = 0; run < 3; ++run) {
-        viewer.push_back(TimeInTerminal({docview}, sparse, env));
-        cat.push_back(TimeCommand({"cat", kDocumentName}, sparse));
+    WriteSparse(path, Lines(1000), Lines(1000) + "line 2001\r\n");
+    Timings viewer[2], cat[2];
+    for (int cache = 0; cache < 2; ++cache) {
+        for (int run = 0; run < 3; ++run) {
+            if (cache == 0) {
+                DropFromCache(path);
+            }
+            viewer[cache].Add(TimeInTerminal({docview}, sparse, kUtf8Env));
+            if (cache == 0) {
+                DropFromCache(path);
+            }
+            cat[cache].Add(TimeCommand({"cat", kDocumentName}, sparse));
+        }
     }
-    Stats v = StatsOf(viewer), c = StatsOf(cat);
-    report.table << "\n### A sparse document: 10 GiB, 2001 lines, nearly all a hole (refused)\n\n";
-    report.Row({"command", "ms, median (p10–p90)", "docview ÷ it"});
-    report.Row({"---", "---", "---"});
-    report.Row({"docview", Spread(v, 1), "1.00"});
-    report.Row({"cat > /dev/null", Spread(c, 0), Format(v.median / c.median, 4)});
+    DropFromCache(path);  // 10 GiB of NUL pages, of no use to anyone
+    report.table << "\n### A sparse document: 10 GiB, 2001 lines, nearly all a hole (refused), on "
+                 << FileSystemOf(sparse) << "\n\n";
+    report.Row(
+        {"command", "page cache", "ms, median (p10–p90)", "CPU ms, median", "docview ÷ cat (ms)"});
+    report.Row({"---", "---", "---", "---", "---"});
+    const char* caches[] = {"the file's pages dropped", "as cat leaves it"};
+    for (int cache = 0; cache < 2; ++cache) {
+        Stats v = StatsOf(viewer[cache].ms), c = StatsOf(cat[cache].ms);
+        report.Row({"docview", caches[cache], Spread(v, 1),
+                    Format(StatsOf(viewer[cache].cpu_ms).median, 1), "1.00"});
+        report.Row({"cat > /dev/null", caches[cache], Spread(c, 0),
+                    Format(StatsOf(cat[cache].cpu_ms).median, 0), Format(v.median / c.median, 4)});
+        report.Check(std::string("refusing the sparse 10 GiB document ÷ cat (") + caches[cache] +
+                         ", " + FileSystemOf(sparse) + ")",
+                     v.median / c.median, 0.01);
+    }
 }
 
 struct KeyResult {
-    std::vector<double> bytes, ms;
+    std::vector<double> bytes, ms, cpu_us;
 };
 
-// Presses the key and measures the answer: its bytes, and the time from
-// the key's write to the answer's last byte.
+// How long the output must stay quiet for an answer to be taken as whole.
+constexpr int kAnswerQuietMs = 20;
+
+// Presses the key and measures the answer: its bytes, the time from the
+// key's write to the answer's last byte, and the processor time the
+// program took for it.
 void MeasureKey(Terminal& t, const std::string& key, KeyResult& result) {
+    double cpu = CpuMicroseconds(t.Pid());
     auto start = Clock::now();
     t.Press(key);
-    auto [bytes, last] = t.Burst();
+    auto [bytes, last] = t.Burst(kAnswerQuietMs);
+    result.cpu_us.push_back(CpuMicroseconds(t.Pid()) - cpu);
     result.bytes.push_back(static_cast<double>(bytes));
     result.ms.push_back(bytes ? Milliseconds(last - start) : 0.0);
 }
 
-struct KeyCase {
-    std::string name, key, back, setup;
-};
+const std::string kDown = "\x1b[B", kUp = "\x1b[A", kPageDown = "\x1b[6~", kPageUp = "\x1b[5~",
+                  kHome = "\x1b[H", kEnd = "\x1b[F";
 
-// A sparse document of 500 lines viewed key by key: every page load steps
-// over the hole instead of reading it.
+// A sparse document of 500 lines viewed key by key, beside the same lines
+// without the hole: every page load steps over the hole instead of reading
+// it.
 void SparseViewing(Report& report, const std::string& docview, const std::string& dir) {
-    std::string sparse = dir + "/sparse-500";
+    std::string sparse = dir + "/sparse-500", plain = dir + "/plain-500";
     std::filesystem::create_directories(sparse);
+    std::filesystem::create_directories(plain);
     // 250 lines, the hole, 250 lines more.
     std::string half = Lines(250, " of a sparse document");
     WriteSparse(sparse + "/" + kDocumentName, half, half);
-    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
-    const std::vector<std::pair<std::string, std::string>> keys = {
-        {"End", "\x1b[F"},      {"Up", "\x1b[A"},         {"Down", "\x1b[B"},
-        {"Page Up", "\x1b[5~"}, {"Page Down", "\x1b[6~"}, {"Home", "\x1b[H"}};
-    std::vector<KeyResult> results(keys.size());
-    Terminal viewer({docview}, env, sparse);
-    viewer.Burst(2000);
-    for (int round = 0; round < 15; ++round) {
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            MeasureKey(viewer, keys[k].second, results[k]);
+    WriteFile(plain + "/" + kDocumentName, half + half);
+    const std::vector<std::pair<std::string, std::string>> keys = {{"End", kEnd},
+                                                                   {"Up", kUp},
+                                                                   {"Down", kDown},
+                                                                   {"Page Up", kPageUp},
+                                                                   {"Page Down", kPageDown},
+                                                                   {"Home", kHome}};
+    std::vector<KeyResult> results[2];
+    const std::string dirs[2] = {sparse, plain};
+    for (int d = 0; d < 2; ++d) {
+        results[d].resize(keys.size());
+        Terminal viewer({docview}, kUtf8Env, dirs[d]);
+        viewer.Burst(2000);
+        for (int round = 0; round < 50; ++round) {
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                MeasureKey(viewer, keys[k].second, results[d][k]);
+            }
         }
     }
-    report.table << "\n### A sparse document: 10 GiB, 500 lines, nearly all a hole (viewed)\n\n";
-    report.Row({"key", "ms to the answer's last byte, median (p10–p90)"});
-    report.Row({"---", "---"});
+    report.table << "\n### A sparse document: 10 GiB, 500 lines, nearly all a hole (viewed), "
+                    "beside the same lines without the hole\n\n";
+    report.Row({"key", "sparse: ms to the answer's last byte, median (p10–p90)",
+                "sparse: CPU µs per key (mean)", "no hole: ms, median (p10–p90)",
+                "no hole: CPU µs per key (mean)"});
+    report.Row({"---", "---", "---", "---", "---"});
+    double slowest = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        report.Row({keys[k].first, Spread(StatsOf(results[k].ms), 3)});
+        Stats sparse_ms = StatsOf(results[0][k].ms);
+        slowest = std::max(slowest, sparse_ms.median);
+        report.Row({keys[k].first, Spread(sparse_ms, 3), Format(Mean(results[0][k].cpu_us), 0),
+                    Spread(StatsOf(results[1][k].ms), 3), Format(Mean(results[1][k].cpu_us), 0)});
     }
+    report.Check("slowest key on the sparse 500-line document, ms (median)", slowest, 2.0);
 }
 
-void Keys(Report& report, const std::string& docview, const std::string& dir,
-          const std::string& mode, const std::vector<std::string>& env) {
-    const std::string down = "\x1b[B", up = "\x1b[A", pgdn = "\x1b[6~", pgup = "\x1b[5~",
-                      home = "\x1b[H", end = "\x1b[F";
-    const std::vector<KeyCase> cases = {
-        {"Down, mid-document", down, up, "middle"},
-        {"Up, mid-document", up, down, "middle"},
-        {"Page Down, mid-document", pgdn, pgup, "middle"},
-        {"Page Up, mid-document", pgup, pgdn, "middle"},
-        {"End, from the middle", end, "", "middle"},
-        {"Home, from the end", home, "", "end"},
-        {"Up, at the end", up, down, "end"},
-        {"Down, back to the end", down, up, "end-1"},
+// Lines in a document: its CRs.
+int LinesIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\r'));
+}
+
+// What the keys of one document and one colour mode measured, by case.
+struct KeyRow {
+    std::string name;
+    double bytes[2];   // docview, less: mean per press
+    double cpu_us[2];  // mean per press: the run time over all presses, divided
+    double cpu_median_us[2];
+};
+
+constexpr int kPresses = 200;
+// The text rows each program shows: docview's page, and less's screen but
+// for its prompt line.
+constexpr int kViewerRows = 21, kPagerRows = 24;
+constexpr int kViewerPageStep = 20;
+// Where a case starts: a top line, or the last page, or one line above it.
+constexpr int kAtTheEnd = 0, kAboveTheEnd = -1;
+
+// A key measured again and again: from where it starts, either pressed on
+// and on (through a stretch of the document, going back to the start
+// every `stretch` presses), or with `back` pressed after each.
+struct KeyCase {
+    std::string name, key, back;
+    int top;          // docview's top line at the start, or kAtTheEnd, kAboveTheEnd
+    int pager_shift;  // less's top line is docview's plus this
+    int stretch;      // presses before going back to the start; 0: never
+};
+
+// The cases on a document of `lines` lines. The one-line moves run through
+// the middle of the document, the two programs placed so that each press
+// brings the same line into view in both; the page keys run through it,
+// stopping short of its end.
+std::vector<KeyCase> KeyCases(int lines) {
+    const int down_from = std::max(1, (lines - kViewerRows - kPresses) / 2);
+    const int pages = std::max(1, (lines - kPagerRows - 1) / kPagerRows);
+    return {
+        {"Down, mid-document", kDown, "", down_from, kViewerRows - kPagerRows, 0},
+        {"Up, mid-document", kUp, "", down_from + kPresses, 0, 0},
+        {"Page Down, mid-document", kPageDown, "", 1, 0, pages},
+        {"Page Up, mid-document", kPageUp, "", kAtTheEnd, 0, pages},
+        {"End, from the top", kEnd, kHome, 1, 0, 0},
+        {"Home, from the end", kHome, kEnd, kAtTheEnd, 0, 0},
+        {"Up, at the end", kUp, kDown, kAtTheEnd, 0, 0},
+        {"Down, back to the end", kDown, kUp, kAboveTheEnd, 0, 0},
     };
-    report.table << "\n### Keys, " << mode << " (1000 lines of 79 characters)\n\n";
+}
+
+std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::string& dir,
+                         const std::string& title, const std::string& mode,
+                         const std::vector<std::string>& env) {
+    const int lines = LinesIn(dir + "/" + kDocumentName);
+    report.table << "\n### Keys, " << title << ", " << mode << "\n\n";
     report.Row({"key", "docview bytes (mean)", "less bytes (mean)", "bytes ratio",
-                "docview ms (p10–p90)", "less ms (p10–p90)", "time ratio"});
+                "docview CPU µs per key, mean (median)", "less CPU µs per key, mean (median)",
+                "CPU ratio, of means (of medians)"});
     report.Row({"---", "---", "---", "---", "---", "---", "---"});
-    for (const KeyCase& c : cases) {
+    std::vector<KeyRow> rows;
+    for (const KeyCase& c : KeyCases(lines)) {
         // Both programs run side by side and take turns, one key each, so
         // that the machine's noise falls on both alike.
         Terminal viewer({docview}, env, dir);
@@ -405,54 +614,141 @@ void Keys(Report& report, const std::string& docview, const std::string& dir,
                 t.Burst(10);
             }
         };
-        // To where the key starts from.
-        auto set_up = [&](Terminal& t) {
-            if (c.setup == "middle") {
-                go(t, home, 1);
-                go(t, pgdn, 25);
+        // To where the case starts: docview by its keys, less by its own
+        // command for a line number.
+        auto place = [&](std::size_t program) {
+            Terminal& t = *terminals[program];
+            if (c.top <= kAtTheEnd) {
+                go(t, kEnd, 1);
+                go(t, kUp, c.top == kAboveTheEnd ? 1 : 0);
+                return;
+            }
+            go(t, kHome, 1);
+            if (program == 1) {
+                go(t, std::to_string(std::max(1, c.top + c.pager_shift)) + "g", 1);
             } else {
-                go(t, end, 1);
-                if (c.setup == "end-1") {
-                    go(t, up, 1);
-                }
+                go(t, kPageDown, (c.top - 1) / kViewerPageStep);
+                go(t, kDown, (c.top - 1) % kViewerPageStep);
             }
         };
         KeyResult results[2];
-        for (Terminal* t : terminals) {
-            t->Burst(300);
-            set_up(*t);
+        for (std::size_t program = 0; program < terminals.size(); ++program) {
+            terminals[program]->Burst(300);
+            place(program);
         }
-        int rounds = c.back.empty() ? 25 : 60;
-        for (int round = 0; round < rounds; ++round) {
+        for (int press = 0; press < kPresses; ++press) {
             for (std::size_t program = 0; program < terminals.size(); ++program) {
-                Terminal& t = *terminals[program];
-                MeasureKey(t, c.key, results[program]);
-                if (c.back.empty()) {
-                    set_up(t);
-                } else {
-                    go(t, c.back, 1);
+                if (c.stretch > 0 && press > 0 && press % c.stretch == 0) {
+                    place(program);
+                }
+                MeasureKey(*terminals[program], c.key, results[program]);
+                if (!c.back.empty()) {
+                    go(*terminals[program], c.back, 1);
                 }
             }
         }
         // Bytes are the mean over every press, the first one (which may set
-        // a scroll region) counted too; times are medians.
-        double vb = Mean(results[0].bytes), lb = Mean(results[1].bytes);
-        Stats vt = StatsOf(results[0].ms), lt = StatsOf(results[1].ms);
-        report.Row({c.name, Format(vb, 1), Format(lb, 1), lb > 0 ? Format(vb / lb, 2) : "–",
-                    Spread(vt, 3), Spread(lt, 3),
-                    lt.median > 0 ? Format(vt.median / lt.median, 2) : "–"});
+        // a scroll region) counted too.
+        KeyRow row{c.name,
+                   {Mean(results[0].bytes), Mean(results[1].bytes)},
+                   {Mean(results[0].cpu_us), Mean(results[1].cpu_us)},
+                   {StatsOf(results[0].cpu_us).median, StatsOf(results[1].cpu_us).median}};
+        rows.push_back(row);
+        auto cpu = [&](int program) {
+            return Format(row.cpu_us[program], 0) + " (" + Format(row.cpu_median_us[program], 0) +
+                   ")";
+        };
+        report.Row({c.name, Format(row.bytes[0], 1), Format(row.bytes[1], 1),
+                    Format(row.bytes[0] / row.bytes[1], 2), cpu(0), cpu(1),
+                    Format(row.cpu_us[0] / row.cpu_us[1], 2) + " (" +
+                        Format(row.cpu_median_us[0] / row.cpu_median_us[1], 2) + ")"});
+    }
+    return rows;
+}
+
+// The targets on the keys: bytes and CPU of the one-line and page moves on
+// the real text, and the bytes of the moves at the end on the synthetic
+// document, whose lines are all alike (at the end the two programs bring
+// different lines into view, less's screen being three lines taller).
+void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::string& document,
+               const std::string& mode, bool real_text, bool truecolour) {
+    for (const KeyRow& row : rows) {
+        double bytes = row.bytes[0] / row.bytes[1], cpu = row.cpu_us[0] / row.cpu_us[1];
+        std::string where = " (" + document + ", " + mode + ")";
+        bool one_line = row.name.find("mid-document") != std::string::npos &&
+                        row.name.find("Page") == std::string::npos;
+        bool page = row.name.rfind("Page", 0) == 0;
+        bool at_end = row.name.find("end") != std::string::npos &&
+                      (row.name.rfind("Up", 0) == 0 || row.name.rfind("Down", 0) == 0);
+        if (real_text && one_line) {
+            report.Check(row.name + ", bytes ÷ less's" + where, bytes, truecolour ? 1.15 : 1.05);
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 1.25);
+        }
+        if (real_text && page) {
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 0.5);
+        }
+        if (!real_text && at_end) {
+            report.Check(row.name + ", bytes ÷ less's" + where, bytes, 1.1);
+        }
+    }
+}
+
+// The real text: the GPL-3 as docview-mkdoc makes it into the document.
+bool MakeRealText(const std::string& mkdoc, const std::string& dir) {
+    const std::string text = "/usr/share/common-licenses/GPL-3";
+    if (!std::ifstream(text).good()) {
+        return false;
+    }
+    std::filesystem::create_directories(dir);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(mkdoc.c_str(), mkdoc.c_str(), "-C", dir.c_str(), "--force", text.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void AllKeys(Report& report, const std::string& docview, const std::string& small,
+             const std::string& real) {
+    struct Document {
+        std::string dir, title, name;
+        bool real_text;
+    };
+    std::vector<Document> documents = {
+        {small, "synthetic document (1000 lines of 79 characters)", "synthetic", false}};
+    if (!real.empty()) {
+        documents.push_back(
+            {real, "real text (the GPL-3, 674 lines, made by docview-mkdoc)", "GPL-3", true});
+    }
+    struct Mode {
+        std::string name;
+        std::vector<std::string> env;
+        bool truecolour;
+    };
+    const std::vector<Mode> modes = {{"TERM=xterm-256color COLORTERM=truecolor",
+                                      {"TERM=xterm-256color", "COLORTERM=truecolor"},
+                                      true},
+                                     {"TERM=xterm-256color", {"TERM=xterm-256color"}, false}};
+    for (const Document& d : documents) {
+        for (const Mode& m : modes) {
+            std::vector<KeyRow> rows = Keys(report, docview, d.dir, d.title, m.name, m.env);
+            CheckKeys(report, rows, d.name, m.truecolour ? "24-bit" : "256 colours", d.real_text,
+                      m.truecolour);
+        }
     }
 }
 
 void StartAndMemory(Report& report, const std::string& docview, const std::string& dir) {
-    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     std::vector<double> times[2], memory[2];
     for (int run = 0; run < 15; ++run) {
         for (int program = 0; program < 2; ++program) {
             std::vector<std::string> argv =
                 program == 0 ? std::vector<std::string>{docview}
                              : std::vector<std::string>{"/usr/bin/less", kDocumentName};
-            Terminal t(argv, env, dir);
+            Terminal t(argv, kUtf8Env, dir);
             auto [bytes, last] = t.Burst(200);
             times[program].push_back(Milliseconds(last - t.Started()));
             std::string hwm = ProcField(t.Pid(), "status", "VmHWM:");
@@ -475,10 +771,9 @@ void StartAndMemory(Report& report, const std::string& docview, const std::strin
 }
 
 void IdleAndBanner(Report& report, const std::string& docview, const std::string& dir) {
-    std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
     long idle_ticks = 0;
     {
-        Terminal t({docview}, env, dir);
+        Terminal t({docview}, kUtf8Env, dir);
         t.Burst(300);
         long before = CpuTicks(t.Pid());
         std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -486,7 +781,7 @@ void IdleAndBanner(Report& report, const std::string& docview, const std::string
     }
     std::vector<double> banner;
     for (int run = 0; run < 5; ++run) {
-        Terminal t({docview}, env, dir);
+        Terminal t({docview}, kUtf8Env, dir);
         t.Burst(300);
         auto start = Clock::now();
         t.Press("\x1b");
@@ -551,9 +846,50 @@ std::string Today() {
     return text;
 }
 
+// The first line of a file, or of /proc/cpuinfo's "model name".
+std::string FirstLine(const std::string& path, const std::string& key = "") {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (key.empty()) {
+            return line;
+        }
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "";
+}
+
+// The three load averages of /proc/loadavg.
+std::string LoadAverage() {
+    std::istringstream fields(FirstLine("/proc/loadavg"));
+    std::string one, five, fifteen;
+    fields >> one >> five >> fifteen;
+    return one + " / " + five + " / " + fifteen;
+}
+
+void WriteTargets(std::ostream& out, const std::vector<Target>& targets) {
+    if (targets.empty()) {
+        return;
+    }
+    out << "\n### Targets\n\n| target | measured | bound | met |\n| --- | --- | --- | --- |\n";
+    int met = 0;
+    for (const Target& t : targets) {
+        bool ok = t.measured <= t.bound;
+        met += ok ? 1 : 0;
+        int decimals = t.bound < 0.1 ? 4 : 2;
+        out << "| " << t.what << " | " << Format(t.measured, decimals) << " | ≤ "
+            << Format(t.bound, decimals) << " | " << (ok ? "yes" : "**no**") << " |\n";
+    }
+    out << "\n" << met << " of " << targets.size() << " targets met.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--read-loop") {
+        return ReadLoop(argv[2]);
+    }
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr,
                      "usage: bench DOCVIEW WORKDIR RESULTS.md [keys|start|idle|count|sparse]\n");
@@ -567,23 +903,27 @@ int main(int argc, char** argv) {
         }
         return yes;
     };
-    std::string docview = std::filesystem::absolute(argv[1]).string();
+    std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::filesystem::path docview_path = std::filesystem::absolute(argv[1]);
+    std::string docview = docview_path.string();
+    std::string mkdoc = (docview_path.parent_path() / "docview-mkdoc").string();
     std::string work = std::filesystem::absolute(argv[2]).string();
     std::string results = argv[3];
     std::string small = work + "/small";
     std::filesystem::create_directories(small);
     std::filesystem::create_directories(work + "/big");
     WriteFile(small + "/" + kDocumentName, ThousandLines());
+    std::string load_before = LoadAverage();
+    auto started = Clock::now();
 
     Report report;
-    report.table << "## docview benchmarks, " << Today() << ", "
-                 << std::thread::hardware_concurrency() << " cores (nproc)\n\n"
-                 << "Medians over repeated runs, with the 10th–90th percentile spread, measured "
-                    "side by side in one run of `make bench`.\n";
     if (wanted("keys")) {
-        Keys(report, docview, small, "TERM=xterm-256color COLORTERM=truecolor",
-             {"TERM=xterm-256color", "COLORTERM=truecolor"});
-        Keys(report, docview, small, "TERM=xterm-256color", {"TERM=xterm-256color"});
+        std::string real = work + "/gpl-3";
+        bool made = MakeRealText(mkdoc, real);
+        if (!made) {
+            std::fprintf(stderr, "bench: no real text (GPL-3 or docview-mkdoc missing)\n");
+        }
+        AllKeys(report, docview, small, made ? real : "");
     }
     if (wanted("start")) {
         StartAndMemory(report, docview, small);
@@ -592,7 +932,7 @@ int main(int argc, char** argv) {
         IdleAndBanner(report, docview, small);
     }
     if (wanted("count")) {
-        CountPass(report, docview, work);
+        CountPass(report, docview, self, work);
     }
     if (wanted("junk")) {
         EndlessSequence(report, docview, small);
@@ -601,11 +941,27 @@ int main(int argc, char** argv) {
         SparsePass(report, docview, work);
         SparseViewing(report, docview, work);
     }
-    report.table << "\nCommands: `docview` and `less THEDOC.■≡■` in an 80 × 25 pseudo-terminal "
-                    "driven by bench/bench.cpp (a key is timed from its write to the last byte "
-                    "of the answer); `wc -l` and `cat > /dev/null` on the same 1 GiB file, page "
-                    "cache warm.\n";
-    std::cout << report.table.str();
-    std::ofstream(results) << report.table.str();
+    std::ostringstream out;
+    out << "## docview benchmarks, " << Today() << "\n\n"
+        << "Machine: " << FirstLine("/proc/cpuinfo", "model name") << ", "
+        << std::thread::hardware_concurrency() << " cores (nproc), shared with other work: "
+        << "load average (1 / 5 / 15 min) " << load_before << " at the start, " << LoadAverage()
+        << " at the end, after " << Format(duration<double>(Clock::now() - started).count(), 0)
+        << " s. The work directory is on " << FileSystemOf(work) << ".\n\n"
+        << "Medians over repeated runs, with the 10th–90th percentile spread, measured side by "
+           "side in one run of `make bench` (the release build, statically linked); ratios are "
+           "docview's figure divided by the other's, taken within this run. CPU time per key is "
+           "the program's own run time from /proc/PID/schedstat around each of "
+        << kPresses << " presses, steadier than latency on a shared machine.\n";
+    WriteTargets(out, report.targets);
+    out << report.table.str();
+    out << "\nCommands: `docview` and `less THEDOC.■≡■` in an 80 × 25 pseudo-terminal driven "
+           "by bench/bench.cpp (a key's answer is what the program writes until its output is "
+           "quiet for "
+        << kAnswerQuietMs
+        << " ms); `wc -l`, `cat > /dev/null` and the read loop (`bench --read-loop`) on the "
+           "same 1 GiB file, page cache warm.\n";
+    std::cout << out.str();
+    std::ofstream(results) << out.str();
     return 0;
 }
