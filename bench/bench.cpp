@@ -317,7 +317,9 @@ struct Report {
     }
 };
 
-const std::vector<std::string> kUtf8Env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+// less keeps no history file of the bench's runs.
+const std::vector<std::string> kUtf8Env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8",
+                                           "LESSHISTFILE=-"};
 
 // The read loop the count is held against: the count's piece size, into a
 // page-aligned buffer, every byte of the file, nothing else done.
@@ -372,9 +374,11 @@ void CountPass(Report& report, const std::string& docview, const std::string& se
                     Format(ms[0].median / ms[c].median, 2),
                     Format(cpu[0].median / cpu[c].median, 2)});
     }
-    report.Check("count of 1 GiB ÷ the page-aligned read loop (ms)", ms[0].median / ms[1].median,
+    // Held to CPU time, which the machine's other work disturbs less than
+    // the time to the end.
+    report.Check("count of 1 GiB ÷ the page-aligned read loop (CPU)", cpu[0].median / cpu[1].median,
                  1.2);
-    report.Check("count of 1 GiB ÷ wc -l (ms)", ms[0].median / ms[2].median, 0.7);
+    report.Check("count of 1 GiB ÷ wc -l (CPU)", cpu[0].median / cpu[2].median, 0.7);
 }
 
 // The file system a directory is on, by name where it is a common one.
@@ -441,12 +445,17 @@ void SparsePass(Report& report, const std::string& docview, const std::string& d
     // 1000 lines, the hole, 1001 lines more.
     WriteSparse(path, Lines(1000), Lines(1000) + "line 2001\r\n");
     Timings viewer[2], cat[2];
+    // cat takes seconds; docview, a few milliseconds, runs three times as
+    // often.
+    constexpr int kCatRuns = 3, kViewerRunsPerCat = 3;
     for (int cache = 0; cache < 2; ++cache) {
-        for (int run = 0; run < 3; ++run) {
-            if (cache == 0) {
-                DropFromCache(path);
+        for (int run = 0; run < kCatRuns; ++run) {
+            for (int i = 0; i < kViewerRunsPerCat; ++i) {
+                if (cache == 0) {
+                    DropFromCache(path);
+                }
+                viewer[cache].Add(TimeInTerminal({docview}, sparse, kUtf8Env));
             }
-            viewer[cache].Add(TimeInTerminal({docview}, sparse, kUtf8Env));
             if (cache == 0) {
                 DropFromCache(path);
             }
@@ -456,19 +465,19 @@ void SparsePass(Report& report, const std::string& docview, const std::string& d
     DropFromCache(path);  // 10 GiB of NUL pages, of no use to anyone
     report.table << "\n### A sparse document: 10 GiB, 2001 lines, nearly all a hole (refused), on "
                  << FileSystemOf(sparse) << "\n\n";
-    report.Row(
-        {"command", "page cache", "ms, median (p10–p90)", "CPU ms, median", "docview ÷ cat (ms)"});
-    report.Row({"---", "---", "---", "---", "---"});
+    report.Row({"command", "page cache", "ms, median (p10–p90)", "CPU ms, median (p10–p90)",
+                "docview ÷ cat (ms)", "docview ÷ cat (CPU)"});
+    report.Row({"---", "---", "---", "---", "---", "---"});
     const char* caches[] = {"the file's pages dropped", "as cat leaves it"};
     for (int cache = 0; cache < 2; ++cache) {
         Stats v = StatsOf(viewer[cache].ms), c = StatsOf(cat[cache].ms);
-        report.Row({"docview", caches[cache], Spread(v, 1),
-                    Format(StatsOf(viewer[cache].cpu_ms).median, 1), "1.00"});
-        report.Row({"cat > /dev/null", caches[cache], Spread(c, 0),
-                    Format(StatsOf(cat[cache].cpu_ms).median, 0), Format(v.median / c.median, 4)});
-        report.Check(std::string("refusing the sparse 10 GiB document ÷ cat (") + caches[cache] +
-                         ", " + FileSystemOf(sparse) + ")",
-                     v.median / c.median, 0.01);
+        Stats v_cpu = StatsOf(viewer[cache].cpu_ms), c_cpu = StatsOf(cat[cache].cpu_ms);
+        report.Row({"docview", caches[cache], Spread(v, 1), Spread(v_cpu, 1), "1.00", "1.00"});
+        report.Row({"cat > /dev/null", caches[cache], Spread(c, 0), Spread(c_cpu, 0),
+                    Format(v.median / c.median, 4), Format(v_cpu.median / c_cpu.median, 4)});
+        report.Check(std::string("refusing the sparse 10 GiB document ÷ cat (CPU; ") +
+                         caches[cache] + ", " + FileSystemOf(sparse) + ")",
+                     v_cpu.median / c_cpu.median, 0.01);
     }
 }
 
@@ -728,10 +737,11 @@ void AllKeys(Report& report, const std::string& docview, const std::string& smal
         std::vector<std::string> env;
         bool truecolour;
     };
-    const std::vector<Mode> modes = {{"TERM=xterm-256color COLORTERM=truecolor",
-                                      {"TERM=xterm-256color", "COLORTERM=truecolor"},
-                                      true},
-                                     {"TERM=xterm-256color", {"TERM=xterm-256color"}, false}};
+    const std::vector<Mode> modes = {
+        {"TERM=xterm-256color COLORTERM=truecolor",
+         {"TERM=xterm-256color", "COLORTERM=truecolor", "LESSHISTFILE=-"},
+         true},
+        {"TERM=xterm-256color", {"TERM=xterm-256color", "LESSHISTFILE=-"}, false}};
     for (const Document& d : documents) {
         for (const Mode& m : modes) {
             std::vector<KeyRow> rows = Keys(report, docview, d.dir, d.title, m.name, m.env);
