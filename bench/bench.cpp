@@ -970,7 +970,12 @@ int main(int argc, char** argv) {
            "quiet for "
         << kAnswerQuietMs
         << " ms); `wc -l`, `cat > /dev/null` and the read loop (`bench --read-loop`) on the "
-           "same 1 GiB file, page cache warm.\n";
+           "same 1 GiB file, page cache warm. The one-line moves run through the middle of the "
+           "document, the two programs placed so that each press brings the same line into view "
+           "in both; the page keys run through the document in stretches that stop short of its "
+           "end. The moves at the end are held to their target on the synthetic document only: "
+           "there less's screen, three lines taller, brings other lines of the real text into "
+           "view than docview's.\n";
     std::cout << out.str();
     std::ofstream(results) << out.str();
     return 0;
