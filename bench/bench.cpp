@@ -816,12 +816,7 @@ void IdleAndBanner(Report& report, const std::string& docview, const std::string
 // and the peak memory stays what the viewer had before it. Down after the
 // junk's final byte is answered.
 void EndlessSequence(Report& report, const std::string& docview, const std::string& dir) {
-    auto cpu_ms = [](pid_t pid) {  // time on a CPU, from the scheduler's count in ns
-        std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-        double ns = 0;
-        in >> ns;
-        return ns / 1e6;
-    };
+    auto cpu_ms = [](pid_t pid) { return CpuMicroseconds(pid) / 1e3; };
     auto hwm_mib = [](pid_t pid) {
         std::string kib = ProcField(pid, "status", "VmHWM:");
         return kib.empty() ? 0.0 : std::stod(kib) / 1024.0;
@@ -901,8 +896,9 @@ int main(int argc, char** argv) {
         return ReadLoop(argv[2]);
     }
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr,
-                     "usage: bench DOCVIEW WORKDIR RESULTS.md [keys|start|idle|count|sparse]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench DOCVIEW WORKDIR RESULTS.md [keys|start|idle|count|junk|sparse]\n");
         return 2;
     }
     std::string only = argc == 5 ? argv[4] : "";
