@@ -116,6 +116,9 @@ void AppendPenSgr(std::string& out, Colours colours, ColourMode mode) {
     out += seq::kSelectGraphic;
 }
 
+// SGR 22: neither bold nor faint.
+constexpr std::string_view kNormalIntensity = "22";
+
 // Appends the SGR that changes the terminal's colours from `from`
 // (unknown: all of them are set) to `to`, naming only the half that
 // changed.
@@ -127,6 +130,12 @@ void AppendPenChange(std::string& out, std::optional<Colours> from, Colours to, 
     out += seq::kCsi;
     bool foreground_changes = ForegroundOf(*from) != ForegroundOf(to);
     if (foreground_changes) {
+        if (mode == ColourMode::kAnsi16 && ForegroundOf(to) < 8 && ForegroundOf(*from) >= 8) {
+            // 90-97 also set the Linux console's intensity, which 30-37
+            // leave as it is: a dark colour after a bright one clears it.
+            out += kNormalIntensity;
+            out += ';';
+        }
         AppendHalfSgr(out, mode, Half::kForeground, ForegroundOf(to));
     }
     if (BackgroundOf(*from) != BackgroundOf(to)) {

@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Viewing,
     ::testing::Values(ColourCase{"TrueColour", {"TERM=xterm-256color", "COLORTERM=truecolor"}},
                       ColourCase{"Xterm256", {"TERM=xterm-256color"}},
-                      ColourCase{"Ansi16", {"TERM=xterm"}}),
+                      ColourCase{"Ansi16", {"TERM=xterm"}},
+                      ColourCase{"LinuxConsole", {"TERM=linux"}}),
     testing_support::ByName);
 
 TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
@@ -755,48 +756,74 @@ struct WireCase {
     int lines;  // 0: no document
     int rows, columns;
     std::vector<std::string> keys;
-    int sig;  // sent after the keys; 0 for none
+    int sig;                               // sent after the keys; 0 for none
+    std::vector<std::string> prefix = {};  // a fault to inject
 };
 
 PRINT_CASES_BY_NAME(WireCase)
 
+// One run of a case, on a terminal of the given type; gives the session
+// once it has ended.
+std::unique_ptr<PtySession> RunWireCase(const WireCase& c, const TempDir& dir,
+                                        const std::string& term, bool linux_console) {
+    PtySession::Options options = OptionsFor(dir, c.prefix);
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.env[0] = "TERM=" + term;
+    options.linux_console = linux_console;
+    auto session = std::make_unique<PtySession>(options);
+    if (c.lines > 0 && c.lines <= 1000 && c.prefix.empty()) {
+        EXPECT_TRUE(session->WaitForText(c.rows < 25 ? "needs 80x25" : "oF ["));
+    }
+    for (const std::string& key : c.keys) {
+        session->Send(key);
+        session->Settle(30);
+    }
+    if (c.sig != 0) {
+        session->Signal(c.sig);
+    }
+    EXPECT_NE(-1, session->WaitExit());
+    return session;
+}
+
 class PortableOutput : public ::testing::TestWithParam<WireCase> {};
 
 TEST_P(PortableOutput, EverySequenceIsInThePortableSet) {
-    const WireCase& c = GetParam();
     TempDir dir;
-    dir.WriteNumberedDocument(c.lines);
-    PtySession::Options options = OptionsFor(dir);
-    options.rows = c.rows;
-    options.columns = c.columns;
-    PtySession session(options);
-    if (c.lines > 0 && c.lines <= 1000) {
-        ASSERT_TRUE(session.WaitForText(c.rows < 25 ? "needs 80x25" : "oF ["));
-    }
-    for (const std::string& key : c.keys) {
-        session.Send(key);
-        session.Settle(30);
-    }
-    if (c.sig != 0) {
-        session.Signal(c.sig);
-    }
-    EXPECT_NE(-1, session.WaitExit());
-    EXPECT_EQ("", NonPortable(session.Output()));
+    dir.WriteNumberedDocument(GetParam().lines);
+    std::unique_ptr<PtySession> session = RunWireCase(GetParam(), dir, "xterm-256color", false);
+    EXPECT_EQ("", NonPortable(session->Output()));
+}
+
+// The same runs on the Linux console, in 16 colours: at every moment of
+// each, every cell shows the colours it shows on an emulator that takes
+// 30-37 as dark colours whatever came before (checked against the
+// expected screens by the other tests).
+class LinuxConsole : public ::testing::TestWithParam<WireCase> {};
+
+TEST_P(LinuxConsole, EveryCellShowsItsOwnColours) {
+    TempDir dir;
+    dir.WriteNumberedDocument(GetParam().lines);
+    std::unique_ptr<PtySession> session = RunWireCase(GetParam(), dir, "linux", true);
+    EXPECT_EQ("", session->LinuxConsoleDifference());
+    EXPECT_EQ("", NonPortable(session->Output()));
 }
 
 const std::vector<std::string> kEveryKey = {
     kDown, kDown, kDown, kUp, kUp, kUp, kPageDown, kPageDown, "\x1b[5~", kDown,  kEnd,
     kUp,   kDown, kHome, "Q", "P", "H", "x",       "\x1bOB",  kUp,       kEscape};
 
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, PortableOutput,
+const auto kWireCases =
     ::testing::Values(WireCase{"EveryKeyAndTheBanner", 1000, 25, 80, kEveryKey, 0},
                       WireCase{"Missing", 0, 25, 80, {}, 0}, WireCase{"Limit", 1001, 25, 80, {}, 0},
                       WireCase{"InterruptKey", 1000, 25, 80, {kDown, kInterrupt}, 0},
                       WireCase{"Terminate", 1000, 25, 80, {kDown}, SIGTERM},
                       WireCase{"Hangup", 1000, 25, 80, {kDown, kPageDown}, SIGHUP},
                       WireCase{"SmallTerminal", 1000, 24, 80, {kDown}, SIGTERM},
-                      WireCase{"LargeTerminal", 1000, 30, 100, kEveryKey, 0}),
-    testing_support::ByName);
+                      WireCase{"LargeTerminal", 1000, 30, 100, kEveryKey, 0},
+                      WireCase{"Report", 10, 25, 80, {}, 0, Inject("read", "EIO")});
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, PortableOutput, kWireCases, testing_support::ByName);
+INSTANTIATE_TEST_SUITE_P(EndToEnd, LinuxConsole, kWireCases, testing_support::ByName);
 
 }  // namespace

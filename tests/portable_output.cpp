@@ -59,11 +59,12 @@ bool ColourOk(std::span<const int> p, std::size_t& i) {
     return false;
 }
 
-// SGR 0, 30-37, 40-47, 90-97 and the 256- and 24-bit colour forms.
+// SGR 0, 22, 30-37, 40-47, 90-97 and the 256- and 24-bit colour forms.
 bool SgrOk(std::span<const int> p) {
     for (std::size_t i = 0; i < p.size(); ++i) {
         int n = p[i];
-        bool plain = n == 0 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47) || (n >= 90 && n <= 97);
+        bool plain = n == 0 || n == 22 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47) ||
+                     (n >= 90 && n <= 97);
         if (!plain && !((n == 38 || n == 48) && ColourOk(p, i))) {
             return false;
         }

@@ -157,6 +157,9 @@ void Report(int fd, char kind, int value) {
 
 PtySession::PtySession(const Options& options)
     : terminal_(std::make_unique<VtermScreen>(options.rows, options.columns)) {
+    if (options.linux_console) {
+        linux_terminal_ = std::make_unique<VtermScreen>(options.rows, options.columns);
+    }
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -245,6 +248,33 @@ void PtySession::ReadReports() {
     }
 }
 
+// Both emulators have taken the same bytes, but for a sequence the filter
+// still holds, which draws nothing: every cell must show alike.
+void PtySession::CompareWithLinuxConsole(std::string_view bytes) {
+    if (!linux_terminal_) {
+        return;
+    }
+    linux_terminal_->Feed(linux_colours_.Translate(bytes));
+    if (!linux_difference_.empty()) {
+        return;
+    }
+    console::Frame emulator = terminal_->Read();
+    console::Frame linux_console = linux_terminal_->Read();
+    for (int row = 1; row <= console::kRows; ++row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            console::Colours want = emulator.At(column, row).colours;
+            console::Colours got = linux_console.At(column, row).colours;
+            if (want != got) {
+                linux_difference_ = "after " + std::to_string(output_.size()) + " bytes, (" +
+                                    std::to_string(column) + ", " + std::to_string(row) +
+                                    ") shows colours " + std::to_string(got) + " instead of " +
+                                    std::to_string(want) + " in row: " + terminal_->RowText(row);
+                return;
+            }
+        }
+    }
+}
+
 void PtySession::Pump(int timeout_ms) {
     short master_events = master_ >= 0 && reading_ ? short{POLLIN} : short{0};
     short report_events = reports_ >= 0 ? short{POLLIN} : short{0};
@@ -258,6 +288,7 @@ void PtySession::Pump(int timeout_ms) {
         if (n > 0) {
             output_.append(buffer, static_cast<std::size_t>(n));
             terminal_->Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            CompareWithLinuxConsole(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
     }
     if (fds[1].revents & (POLLIN | POLLHUP)) {
@@ -331,6 +362,9 @@ void PtySession::Resize(int rows, int columns) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     terminal_ = std::make_unique<VtermScreen>(rows, columns);
+    if (linux_terminal_) {
+        linux_terminal_ = std::make_unique<VtermScreen>(rows, columns);
+    }
     ioctl(master_, TIOCSWINSZ, &size);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "linux_console.hpp"
 #include "vterm_screen.hpp"
 
 namespace testing_support {
@@ -30,6 +31,9 @@ class PtySession {
         // Started as a background job (`program &`): the shell keeps the
         // terminal's foreground.
         bool background = false;
+        // The output is also shown on a second emulator through the Linux
+        // console's colour rules, and compared with the first.
+        bool linux_console = false;
     };
 
     explicit PtySession(const Options& options);
@@ -68,12 +72,17 @@ class PtySession {
     void SetModes(const termios& modes);
     const termios& ModesBefore() const { return before_; }
     VtermScreen& Terminal() { return *terminal_; }
+    // With `linux_console`: the first place where the Linux console's
+    // colours differed from the emulator's, at any moment of the run;
+    // empty when they never did.
+    const std::string& LinuxConsoleDifference() const { return linux_difference_; }
     const std::string& Output() const { return output_; }
     pid_t Pid() const { return pid_; }
     bool Exited() const { return exited_; }
 
   private:
     void Pump(int timeout_ms);
+    void CompareWithLinuxConsole(std::string_view bytes);
     void ReadReports();
 
     int master_ = -1;
@@ -89,6 +98,9 @@ class PtySession {
     termios before_{};
     std::string output_;
     std::unique_ptr<VtermScreen> terminal_;
+    std::unique_ptr<VtermScreen> linux_terminal_;
+    LinuxConsoleColours linux_colours_;
+    std::string linux_difference_;
 };
 
 // True when the two sets of modes are the same in every flag and control

@@ -405,6 +405,24 @@ TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
     EXPECT_EQ("\x1b[93ma\x1b[44mb\r", second.bytes);
 }
 
+// In 16 colours a bright foreground (90-97) also sets the Linux console's
+// intensity, which 30-37 leave: a dark foreground after a bright one
+// clears it with 22, and only then.
+TEST(Renderer, DarkForegroundAfterABrightOneClearsTheIntensity) {
+    Frame frame;
+    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    frame.At(1, 1) = Cell{'a', MakeColours(console::kYellow, console::kBlack)};
+    frame.At(2, 1) = Cell{'b', MakeColours(console::kRed, console::kBlack)};
+    frame.At(3, 1) = Cell{'c', MakeColours(console::kGreen, console::kBlack)};
+    frame.At(4, 1) = Cell{'d', MakeColours(console::kGreen, console::kBlue)};
+    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    EXPECT_EQ("\x1b[93ma\x1b[22;31mb\x1b[32mc\x1b[44md\r", second.bytes);
+    console::Rendered in_256 =
+        Render(Render(Picture::Unknown(25, 80), Request(Frame{}), ColourMode::kXterm256).picture,
+               Request(frame), ColourMode::kXterm256);
+    EXPECT_EQ(std::string::npos, in_256.bytes.find("22;")) << "only 16 colours need it";
+}
+
 // The pair in force goes first, then each other pair once, and the cells of
 // one pair in reading order, top to bottom and left to right.
 TEST(Renderer, ChangesGoOutByColourPairInReadingOrder) {
