@@ -55,13 +55,14 @@ void Console::Pause(std::uint16_t milliseconds) {
     device_.Pause(milliseconds);
 }
 
-int Console::Finish(int status) {
+int Console::Finish(int status, bool report_follows) {
     if (device_.BreakNoted()) {
         WriteBreakMark();
         status = 255;
+        report_follows = false;
     }
     device_.Show(screen_, false);
-    device_.Release();
+    device_.Release(report_follows);
     // A break noted on the way out, before the display was handed back,
     // still makes the status 255; after it, nothing is noted.
     return device_.BreakNoted() ? 255 : status;

@@ -37,8 +37,9 @@ class Console {
     // Waits the given time; keys typed meanwhile stay queued.
     void Pause(std::uint16_t milliseconds);
     // Ends the run: the display is brought up to date, a pending break note
-    // acts (and makes the status 255), and the display is handed back.
-    int Finish(int status);
+    // acts (and makes the status 255), and the display is handed back; with
+    // `report_follows`, keeping the current colours for the report.
+    int Finish(int status, bool report_follows = false);
 
     const Screen& Contents() const { return screen_; }
 

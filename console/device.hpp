@@ -26,8 +26,10 @@ class Device {
     // Drops whatever has been typed and not yet collected.
     virtual void DiscardTypedKeys() = 0;
     virtual void Pause(std::uint16_t milliseconds) = 0;
-    // Hands the display back to its owner: the end of the run.
-    virtual void Release() = 0;
+    // Hands the display back to its owner: the end of the run. With
+    // `report_follows`, the current colours stay in force for the report
+    // written after it, until ReportWritten.
+    virtual void Release(bool report_follows) = 0;
 };
 
 }  // namespace console

@@ -47,6 +47,7 @@ inline constexpr std::string_view kEraseBelow = "\x1b[J";         // ED 0
 inline constexpr std::string_view kWholeScreenRegion = "\x1b[r";  // DECSTBM, no margins
 inline constexpr std::string_view kLineDrawingSet = "\x1b(0";     // G0: DEC line drawing
 inline constexpr std::string_view kAsciiSet = "\x1b(B";           // G0: US ASCII
+inline constexpr std::string_view kDefaultColours = "\x1b[0m";    // SGR 0
 
 // Removes a scroll region, keeping the cursor where it is: setting the
 // region sends the cursor home, so it is saved and restored around it.

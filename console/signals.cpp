@@ -47,6 +47,8 @@ struct SignalState {
     // reading: no byte may follow it until its rest has gone out.
     volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
+    // The console's colours were left in force for the report.
+    volatile sig_atomic_t colours_kept = 0;
     // The status the run ends with, once only its report is left to write;
     // -1 until then.
     volatile sig_atomic_t end_status = -1;
@@ -175,10 +177,11 @@ void Append(std::array<char, 256>& out, std::size_t& size, std::string_view byte
 }
 
 // Undoes what the program changed on the terminal: the scroll region, the
-// line-drawing set, the size it asked for; leaves the console's current
-// colours in force, so that a report and then the shell's prompt appear in
-// them, as on the PC; and sets the modes back. Safe in a signal handler.
-void HandBackNow(int timeout_ms) {
+// line-drawing set, the colours (the terminal's default ones, or, when a
+// report follows, the console's current colours, so that it appears in
+// them, as on the PC), the size it asked for; and sets the modes back. Safe
+// in a signal handler.
+void HandBackNow(int timeout_ms, bool report_follows = false) {
     if (!InForeground()) {
         return;  // the foreground job owns the terminal, its modes and its screen
     }
@@ -191,9 +194,12 @@ void HandBackNow(int timeout_ms) {
         Append(bytes, size, sequence::kAsciiSet);
     }
     int colours = g_signals.colours;
-    if (colours >= 0) {
+    if (colours >= 0 && report_follows) {
         const Bytes& sgr = g_signals.pen_sgr[static_cast<std::size_t>(colours)];
         Append(bytes, size, std::string_view(sgr.data.data(), sgr.size));
+        g_signals.colours_kept = 1;
+    } else if (colours >= 0) {
+        Append(bytes, size, sequence::kDefaultColours);
     }
     Append(bytes, size,
            std::string_view(g_signals.size_back.data.data(), g_signals.size_back.size));
@@ -203,6 +209,15 @@ void HandBackNow(int timeout_ms) {
     g_signals.region_set = 0;
     g_signals.colours = -1;
     tcsetattr(g_signals.fd, TCSANOW, &g_signals.hand_back);
+}
+
+// The terminal's default colours after a report the console's were kept
+// for. Safe in a signal handler.
+void RestoreDefaultColours(int timeout_ms) {
+    if (g_signals.colours_kept) {
+        g_signals.colours_kept = 0;
+        WriteWithin(sequence::kDefaultColours.data(), sequence::kDefaultColours.size(), timeout_ms);
+    }
 }
 
 void Wake() {
@@ -253,6 +268,7 @@ void Suspend(int timeout_ms) {
 void OnInterruptKey(int sig) {
     int saved_errno = errno;
     if (g_signals.handed_back && g_signals.end_status >= 0) {
+        RestoreDefaultColours(0);
         _exit(g_signals.end_status);  // a report that cannot be written is dropped
     }
     if (!g_signals.handed_back && !InForeground()) {
@@ -287,6 +303,7 @@ void OnTerminate(int) {
     int saved_errno = errno;
     if (g_signals.handed_back) {
         if (g_signals.end_status >= 0) {
+            RestoreDefaultColours(0);
             _exit(g_signals.end_status);  // a report that cannot be written is dropped
         }
         errno = saved_errno;
@@ -533,14 +550,18 @@ void RetakeRawIfChanged() {
     }
 }
 
-void HandBackTerminal() {
+void HandBackTerminal(bool report_follows) {
     g_signals.writing = 1;
-    HandBackNow(kHandBackMs);
+    HandBackNow(kHandBackMs, report_follows);
     if (g_signals.ending) {
         _exit(255);
     }
     g_signals.handed_back = 1;
     g_signals.writing = 0;
+}
+
+void HandBackDefaultColours() {
+    RestoreDefaultColours(kHandBackMs);
 }
 
 void EndSignalsWith(int status) {

@@ -92,8 +92,15 @@ void SendToTerminal(std::string_view bytes);
 void RetakeRawIfChanged();
 
 // The normal end: the terminal handed back, after which signals change
-// nothing. A terminating signal during it ends the run with 255.
-void HandBackTerminal();
+// nothing. A terminating signal during it ends the run with 255. The
+// terminal's default colours are put in force, or, with `report_follows`,
+// the console's current colours stay for the report until
+// HandBackDefaultColours.
+void HandBackTerminal(bool report_follows = false);
+
+// After the report: the terminal's default colours, when the console's were
+// kept for it.
+void HandBackDefaultColours();
 
 // After the hand-back only the report is left to write, and its reader may
 // take nothing more; from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT end

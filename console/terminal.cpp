@@ -330,16 +330,20 @@ void TerminalDevice::EndWith(int status) {
     EndSignalsWith(status);
 }
 
-void TerminalDevice::Release() {
-    HandBack();
+void TerminalDevice::Release(bool report_follows) {
+    HandBack(report_follows);
 }
 
-void TerminalDevice::HandBack() {
+void TerminalDevice::ReportWritten() {
+    HandBackDefaultColours();
+}
+
+void TerminalDevice::HandBack(bool report_follows) {
     if (released_) {
         return;
     }
     released_ = true;
-    HandBackTerminal();
+    HandBackTerminal(report_follows);
 }
 
 }  // namespace console

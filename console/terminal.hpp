@@ -34,7 +34,10 @@ class TerminalDevice : public Device {
     void ClearBreakNote() override;
     void DiscardTypedKeys() override;
     void Pause(std::uint16_t milliseconds) override;
-    void Release() override;
+    void Release(bool report_follows) override;
+    // The report is out: the terminal's default colours are put in force
+    // again, for the shell.
+    static void ReportWritten();
     // The run ends with this status: a terminating signal while the report
     // is still being written ends it so at once.
     static void EndWith(int status);
@@ -50,7 +53,7 @@ class TerminalDevice : public Device {
     void ForgetPicture();
     void Redraw();
     void Paint(bool awaiting_key);
-    void HandBack();
+    void HandBack(bool report_follows = false);
 
     int fd_;
     TerminalTraits traits_;

@@ -97,18 +97,20 @@ TEST(Console, InterruptDuringTheLastPauseActsAtTheEnd) {
     Console console(device);
     device.BreakDuringPause(1);
     console.Pause(1000);
-    EXPECT_EQ(255, console.Finish(0));
+    EXPECT_EQ(255, console.Finish(0, true));
     EXPECT_EQ('^', device.last_shown.At(1, 1).character);
     EXPECT_TRUE(device.released);
+    EXPECT_FALSE(device.released_for_report) << "the report is dropped: no colours kept for it";
 }
 
 TEST(Console, FinishShowsWhatIsPendingAndHandsBack) {
     TestDevice device;
     Console console(device);
     console.WriteText("end");
-    EXPECT_EQ(2, console.Finish(2));
+    EXPECT_EQ(2, console.Finish(2, true));
     EXPECT_EQ('e', device.last_shown.At(1, 1).character);
     EXPECT_TRUE(device.released);
+    EXPECT_TRUE(device.released_for_report);
 }
 
 }  // namespace

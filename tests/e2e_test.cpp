@@ -144,27 +144,27 @@ TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
     EXPECT_EQ(std::string::npos, session.Output().find("Done!!"));
 }
 
-// When the terminal is handed back, the colours in force are the console's
-// current colours, whatever the renderer drew last: the report and then
-// the shell's prompt appear in them.
+// However a run ends, once its last byte is out the terminal's default
+// colours are in force for the shell, and every cell keeps its colours; a
+// report still appears in the console's colours (checked below).
 struct HandBackColoursCase {
     const char* name;
     int lines;
     std::vector<std::string> prefix;  // a fault to inject
     std::vector<std::string> keys;
-    console::Colours colours;  // the console's current colours at the end
+    int sig;  // sent after the keys; 0 for none
 };
 
 PRINT_CASES_BY_NAME(HandBackColoursCase)
 
 class HandBackColours : public ::testing::TestWithParam<HandBackColoursCase> {};
 
-TEST_P(HandBackColours, ReportAndPromptFollowInTheConsolesColours) {
+TEST_P(HandBackColours, TheShellWritesInTheTerminalsDefaultColours) {
     const HandBackColoursCase& c = GetParam();
     TempDir dir;
     dir.WriteNumberedDocument(c.lines);
     PtySession session(OptionsFor(dir, c.prefix));
-    if (!c.keys.empty()) {
+    if (!c.keys.empty() || c.sig != 0) {
         ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     }
     for (const std::string& key : c.keys) {
@@ -174,41 +174,33 @@ TEST_P(HandBackColours, ReportAndPromptFollowInTheConsolesColours) {
             session.Send(key);
         }
     }
+    if (c.sig != 0) {
+        session.Signal(c.sig);
+    }
     EXPECT_NE(-1, session.WaitExit());
     session.Settle(50);
+    EXPECT_TRUE(session.Terminal().DefaultPen());
     console::Frame before = session.Terminal().Read();
     session.Terminal().Feed("$ ");  // the shell's prompt
     console::Frame after = session.Terminal().Read();
     EXPECT_EQ('$', after.At(before.cursor_column, before.cursor_row).character);
-    EXPECT_EQ(c.colours, after.At(before.cursor_column, before.cursor_row).colours);
-    EXPECT_EQ(c.colours, after.At(before.cursor_column + 1, before.cursor_row).colours);
+    after.At(before.cursor_column, before.cursor_row) =
+        before.At(before.cursor_column, before.cursor_row);
+    after.At(before.cursor_column + 1, before.cursor_row) =
+        before.At(before.cursor_column + 1, before.cursor_row);
+    after.cursor_column = before.cursor_column;
+    EXPECT_EQ(ScreenText(before), ScreenText(after)) << "only the prompt changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, HandBackColours,
-    ::testing::Values(
-        // The report of a failed count read on row 2, in the first progress
-        // line's white on black.
-        HandBackColoursCase{"CountReadFails",
-                            10,
-                            Inject("read", "EIO"),
-                            {},
-                            console::MakeColours(console::kWhite, console::kBlack)},
-        // A failed page load: the end mark's light blue on black.
-        HandBackColoursCase{"PageLoadFails",
-                            50,
-                            {},
-                            {"remove", kDown},
-                            console::MakeColours(console::kLightBlue, console::kBlack)},
-        HandBackColoursCase{
-            "Escape", 50, {}, {kEscape}, console::MakeColours(console::kDarkGrey, console::kBlack)},
-        HandBackColoursCase{"InterruptKey",
-                            50,
-                            {},
-                            {kInterrupt},
-                            console::MakeColours(console::kLightGrey, console::kBlack)},
-        HandBackColoursCase{
-            "Refusal", 0, {}, {}, console::MakeColours(console::kLightGrey, console::kBlack)}),
+    ::testing::Values(HandBackColoursCase{"CountReadFails", 10, Inject("read", "EIO"), {}, 0},
+                      HandBackColoursCase{"PageLoadFails", 50, {}, {"remove", kDown}, 0},
+                      HandBackColoursCase{"Escape", 50, {}, {kEscape}, 0},
+                      HandBackColoursCase{"InterruptKey", 50, {}, {kInterrupt}, 0},
+                      HandBackColoursCase{"Refusal", 0, {}, {}, 0},
+                      HandBackColoursCase{"Terminate", 50, {}, {kDown}, SIGTERM},
+                      HandBackColoursCase{"Crash", 50, {}, {}, SIGSEGV}),
     testing_support::ByName);
 
 TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
@@ -293,14 +285,11 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
     // Nothing of the program's own is written on the way out, only the
-    // reset of the scroll region and the console's current colours (light
-    // grey on black, left by the text rows).
+    // reset of the scroll region and the terminal's default colours.
     EXPECT_EQ(
         "\x1b"
         "7\x1b[r\x1b"
-        "8" +
-            console::PenSgr(console::MakeColours(console::kLightGrey, console::kBlack),
-                            console::ColourMode::kXterm256),
+        "8\x1b[0m",
         session.Output().substr(shown));
     EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));

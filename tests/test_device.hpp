@@ -30,7 +30,10 @@ class TestDevice : public console::Device {
     void ClearBreakNote() override { break_noted_ = false; }
     void DiscardTypedKeys() override { typed_.clear(); }
     void Pause(std::uint16_t milliseconds) override;
-    void Release() override { released = true; }
+    void Release(bool report_follows) override {
+        released = true;
+        released_for_report = report_follows;
+    }
 
     std::vector<console::Screen> waits;  // the screen at each wait for a key
     std::vector<console::Screen> shows;  // the screen each time it was shown
@@ -40,6 +43,7 @@ class TestDevice : public console::Device {
     int bells = 0;
     std::vector<console::Colours> clears;
     bool released = false;
+    bool released_for_report = false;
 
   private:
     struct Batch {

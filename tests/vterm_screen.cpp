@@ -187,6 +187,17 @@ void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, joined.data(), whole);
 }
 
+bool VtermScreen::DefaultPen() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue foreground{}, background{}, bold{}, reverse{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+    return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
+           VTERM_COLOR_IS_DEFAULT_BG(&background.color) && !bold.boolean && !reverse.boolean;
+}
+
 console::Position VtermScreen::Cursor() const {
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);

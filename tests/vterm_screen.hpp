@@ -39,6 +39,9 @@ class VtermScreen {
     int BackgroundAt(int column, int row) const;
     // The cursor's place, 1-based.
     console::Position Cursor() const;
+    // Whether what is written next takes the terminal's default colours
+    // and no other attribute.
+    bool DefaultPen() const;
 
     int bells = 0;
     // Terminal properties set (title, modes, ...) other than the cursor

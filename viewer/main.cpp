@@ -30,12 +30,13 @@ int main() {
         console::Console console(*terminal);
         result = viewer::RunProgram(console);
     } catch (const std::bad_alloc&) {
-        terminal->Release();
+        terminal->Release(false);
         std::fputs("docview: out of memory\n", stderr);
         return kCannotRun;
     }
     console::TerminalDevice::EndWith(result.status);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
+    console::TerminalDevice::ReportWritten();
     return result.status;
 }

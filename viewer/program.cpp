@@ -64,7 +64,7 @@ RunResult RunProgram(Console& console, std::string directory) {
     try {
         Start(state);
     } catch (const console::ProgramEnd& end) {
-        int status = console.Finish(end.status);
+        int status = console.Finish(end.status, !end.report.empty());
         // An interrupt key still waiting at the end outranks the ending
         // thrown: the run then ends with its status, and a report meant for
         // the other ending is not written.
