@@ -192,11 +192,13 @@ void TerminalDevice::TakeSignalNotes() {
 }
 
 // Nothing of what the terminal shows is trusted any more: the next paint
-// draws every cell, and clears what lies outside the 80 x 25 again.
+// draws every cell, and clears what lies outside the 80 x 25 again in the
+// colours of the last clear, as a run started at this size would have it
+// (a window that grew may show old rows or colours there).
 void TerminalDevice::ForgetPicture() {
     winsize size = SizeOf(fd_);
     if (!clear_outside_) {
-        clear_outside_ = picture_.outside;
+        clear_outside_ = last_clear_;
     }
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
     NoteShown(false, shown_.CurrentColours());

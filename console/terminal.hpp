@@ -28,7 +28,7 @@ class TerminalDevice : public Device {
     // Terminals merge bells that come close together anyway, so one update
     // rings a few at most.
     void RingBell() override { bells_ = std::min(bells_ + 1, kMostBellsAnUpdate); }
-    void NoteClear(Colours colours) override { clear_outside_ = colours; }
+    void NoteClear(Colours colours) override { clear_outside_ = last_clear_ = colours; }
     void CollectKeys(Keyboard& keyboard, bool wait) override;
     bool BreakNoted() const override;
     void ClearBreakNote() override;
@@ -65,6 +65,9 @@ class TerminalDevice : public Device {
     bool painted_ = false;
     bool redraw_ = false;  // Ctrl-L: draw the screen even when unchanged
     std::optional<Colours> clear_outside_;
+    // The colours of the screen's last clear: what lies outside the 80 x 25
+    // shows in them, whatever size the terminal had then.
+    std::optional<Colours> last_clear_;
     std::string typed_;        // the start of an unfinished sequence, once decoded
     bool in_junk_ = false;     // the input so far ends inside junk (see DecodeKeys)
     bool just_read_ = false;   // the key wait read all there was, just now

@@ -373,6 +373,77 @@ TEST(EndToEnd, LargeTerminalShowsTheScreenTopLeftAndClearsTheRest) {
     }
 }
 
+// The first cell outside the 80 x 25 that is not a blank in the colours of
+// the screen's clear (light grey on black, as a run started at that size
+// shows them); empty when there is none.
+std::string OutsideNotBlank(VtermScreen& terminal, int rows, int columns) {
+    const console::Colours clear = console::MakeColours(console::kLightGrey, console::kBlack);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
+            if (terminal.CellAt(column, row) != console::Cell{' ', clear}) {
+                return "(" + std::to_string(column) + ", " + std::to_string(row) + ") in row " +
+                       terminal.RowText(row);
+            }
+        }
+    }
+    return "";
+}
+
+// What a window that grew may show in its new area: old rows, a status bar
+// again, other colours (drawn with the cursor and colours saved around it).
+std::string Litter(int rows, int columns) {
+    std::string litter =
+        "\x1b"
+        "7\x1b[46;30m";
+    for (int row = 1; row <= rows; ++row) {
+        int from = row <= 25 ? 81 : 1;
+        litter += "\x1b[" + std::to_string(row) + ";" + std::to_string(from) + "H";
+        litter += std::string(static_cast<std::size_t>(columns - from + 1), '#');
+    }
+    return litter +
+           "\x1b"
+           "8";
+}
+
+struct GrowCase {
+    const char* name;
+    std::string term;
+};
+
+PRINT_CASES_BY_NAME(GrowCase)
+
+class Growing : public ::testing::TestWithParam<GrowCase> {};
+
+// A window that grows while viewing, and Ctrl-L after it, leave everything
+// outside the 80 x 25 blank in the colours of a run started at that size,
+// on terminals that erase in colour and on those that do not.
+TEST_P(Growing, LeavesTheNewAreaBlank) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env[0] = "TERM=" + GetParam().term;
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    session.Resize(30, 100, Litter(30, 100));
+    session.Settle(150);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    EXPECT_EQ("", OutsideNotBlank(session.Terminal(), 30, 100));
+    session.Terminal().Feed(Litter(30, 100));
+    session.Send("\x0c");
+    session.Settle(150);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+    EXPECT_EQ("", OutsideNotBlank(session.Terminal(), 30, 100)) << "after Ctrl-L";
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Growing,
+                         ::testing::Values(GrowCase{"ErasingInColour", "xterm-256color"},
+                                           GrowCase{"NotErasingInColour", "screen"}),
+                         testing_support::ByName);
+
 long CpuNanoseconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
     long on_cpu = -1;

@@ -357,13 +357,15 @@ void PtySession::Signal(int sig) {
     kill(pid_, sig);
 }
 
-void PtySession::Resize(int rows, int columns) {
+void PtySession::Resize(int rows, int columns, std::string_view litter) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    terminal_ = std::make_unique<VtermScreen>(rows, columns);
-    if (linux_terminal_) {
-        linux_terminal_ = std::make_unique<VtermScreen>(rows, columns);
+    for (VtermScreen* terminal : {terminal_.get(), linux_terminal_.get()}) {
+        if (terminal != nullptr) {
+            terminal->Resize(rows, columns);
+            terminal->Feed(litter);
+        }
     }
     ioctl(master_, TIOCSWINSZ, &size);
 }

@@ -55,7 +55,10 @@ class PtySession {
     // Continues the stopped program where it is, in the background (`bg`).
     void ContinueInBackground();
     void Signal(int sig);
-    void Resize(int rows, int columns);
+    // The window takes the new size, keeping what it showed; `litter` is
+    // then drawn on it (as some terminals leave old rows or colours in the
+    // new area) before the program hears of the change.
+    void Resize(int rows, int columns, std::string_view litter = {});
     // What has been typed and not read by anyone, as the shell would get it.
     std::string UnreadInput();
     // Closes the terminal under the program, as when its window is closed.

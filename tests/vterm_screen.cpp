@@ -187,6 +187,12 @@ void VtermScreen::Feed(std::string_view bytes) {
     vterm_input_write(vt_, joined.data(), whole);
 }
 
+void VtermScreen::Resize(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
+}
+
 bool VtermScreen::DefaultPen() const {
     VTermState* state = vterm_obtain_state(vt_);
     VTermValue foreground{}, background{}, bold{}, reverse{};

@@ -25,6 +25,9 @@ class VtermScreen {
     // Bytes as the terminal reads them, in pieces cut anywhere, as a
     // pseudo-terminal hands them over.
     void Feed(std::string_view bytes);
+    // A window that changes its size: what it showed stays at the top left,
+    // new cells are blank in the default colours.
+    void Resize(int rows, int columns);
     // The top left 80 x 25 cells as characters (code page 437 bytes) and
     // palette colours; a colour that is no palette colour shows as 0x80.
     // Blanks come back as spaces.
