@@ -304,6 +304,26 @@ SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte) {
     return kSevenBitGlyphs[byte];
 }
 
+namespace {
+
+// The line-drawing set's characters (0x60 to 0x7E) in plain ASCII:
+// ◆ ▒ ␉ ␌ ␍ ␊ ° ± ␤ ␋ ┘ ┐ ┌ └ ┼ ⎺ ⎻ ─ ⎼ ⎽ ├ ┤ ┴ ┬ │ ≤ ≥ π ≠ £ ·
+constexpr std::string_view kAsciiOfLineDrawing = "*#????o+??+++++---__++++|<>n#L.";
+
+}  // namespace
+
+char AsciiGlyphOf(std::uint8_t byte) {
+    constexpr std::uint8_t kDoubleHorizontal = 205;  // ═
+    SevenBitGlyph glyph = SevenBitGlyphOf(byte);
+    if (!glyph.line_drawing) {
+        return glyph.character;
+    }
+    if (byte == kDoubleHorizontal) {
+        return '=';
+    }
+    return kAsciiOfLineDrawing[static_cast<std::size_t>(glyph.character - 0x60)];
+}
+
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character) {
     if (character >= U' ' && character <= U'~') {
         return static_cast<std::uint8_t>(character);  // ASCII glyphs are their own bytes

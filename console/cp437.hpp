@@ -30,6 +30,11 @@ struct SevenBitGlyph {
 };
 SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte);
 
+// A glyph in plain ASCII, for a terminal that ignores the line-drawing set
+// (the Linux console in UTF-8 mode): the 7-bit glyph, with the lines as
+// - | = and + and the other line-drawing characters as their nearest.
+char AsciiGlyphOf(std::uint8_t byte);
+
 // The byte whose glyph is the character, for keys typed as UTF-8.
 std::optional<std::uint8_t> ByteOfGlyph(char32_t character);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -159,6 +160,10 @@ class Glyphs {
             AppendGlyphsUtf8(out, bytes);
             return;
         }
+        if (charset_ == Charset::kAscii) {
+            std::transform(bytes.begin(), bytes.end(), std::back_inserter(out), AsciiGlyphOf);
+            return;
+        }
         line_drawing_ = EachSevenBitPiece(bytes, [&](std::string_view piece) { out += piece; });
     }
     // How many bytes Append would add, without adding them.
@@ -167,6 +172,9 @@ class Glyphs {
             return std::accumulate(
                 bytes.begin(), bytes.end(), std::size_t{0},
                 [](std::size_t size, std::uint8_t byte) { return size + GlyphUtf8(byte).size(); });
+        }
+        if (charset_ == Charset::kAscii) {
+            return bytes.size();
         }
         std::size_t size = 0;
         EachSevenBitPiece(bytes, [&](std::string_view piece) { size += piece.size(); });
@@ -502,27 +510,6 @@ class Painter {
 };
 
 }  // namespace
-
-TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
-                         std::string_view codeset) {
-    TerminalTraits traits(ColourModeFor(term, colorterm));
-    traits.charset = codeset == "UTF-8" ? Charset::kUtf8 : Charset::kSevenBit;
-    // GNU screen erases in the terminal's default colours unless told
-    // otherwise ("defbce on", which its -bce terminal types announce).
-    bool screen = term.starts_with("screen") && term.find("-bce") == std::string_view::npos;
-    traits.erases_in_colour = !screen;
-    return traits;
-}
-
-ColourMode ColourModeFor(std::string_view term, std::string_view colorterm) {
-    if (colorterm == "truecolor" || colorterm == "24bit") {
-        return ColourMode::kTrueColour;
-    }
-    if (term.find("256color") != std::string_view::npos) {
-        return ColourMode::kXterm256;
-    }
-    return ColourMode::kAnsi16;
-}
 
 std::string PenSgr(Colours colours, ColourMode mode) {
     std::string sgr;

@@ -15,13 +15,11 @@ namespace console {
 
 enum class ColourMode { kTrueColour, kXterm256, kAnsi16 };
 
-// The colour mode a terminal asks for through TERM and COLORTERM.
-ColourMode ColourModeFor(std::string_view term, std::string_view colorterm);
-
 // How glyphs go out: as UTF-8, or, on a terminal in an 8-bit character set
 // (which may take bytes 0x80 to 0x9F as controls), as 7-bit bytes only:
-// ASCII and the VT100 line-drawing set.
-enum class Charset { kUtf8, kSevenBit };
+// ASCII and the VT100 line-drawing set, or plain ASCII alone where the
+// terminal ignores that set.
+enum class Charset { kUtf8, kSevenBit, kAscii };
 
 // What the renderer needs to know of a terminal, found once at start.
 struct TerminalTraits {
@@ -38,11 +36,6 @@ struct TerminalTraits {
                    bool erases = true)
         : colour_mode(mode), charset(glyphs), erases_in_colour(erases) {}
 };
-
-// The traits of the terminal that TERM and COLORTERM name, in the locale's
-// character set (nl_langinfo(CODESET)).
-TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
-                         std::string_view codeset);
 
 struct Rgb {
     std::uint8_t red, green, blue;

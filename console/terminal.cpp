@@ -22,6 +22,7 @@
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
 #include "console/signals.hpp"
+#include "console/traits.hpp"
 
 namespace console {
 namespace {
@@ -59,10 +60,13 @@ std::string_view Environment(const char* name) {
 
 // The terminal's traits from TERM and COLORTERM; glyphs follow the locale,
 // as Unix programs do: UTF-8 when its character set is UTF-8, 7-bit bytes
-// otherwise.
+// otherwise. A locale that cannot be loaded is known by its name.
 TerminalTraits TraitsOfThisTerminal(std::string_view term) {
-    std::setlocale(LC_CTYPE, "");
-    return TraitsFor(term, Environment("COLORTERM"), nl_langinfo(CODESET));
+    std::string_view codeset =
+        std::setlocale(LC_CTYPE, "") != nullptr
+            ? std::string_view(nl_langinfo(CODESET))
+            : CodesetNamed({Environment("LC_ALL"), Environment("LC_CTYPE"), Environment("LANG")});
+    return TraitsFor(term, Environment("COLORTERM"), codeset);
 }
 
 // What the terminal shows, moved up into its scrollback before the first

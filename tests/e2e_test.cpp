@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "console/sequences.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ColourCase{"TrueColour", {"TERM=xterm-256color", "COLORTERM=truecolor"}},
                       ColourCase{"Xterm256", {"TERM=xterm-256color"}},
                       ColourCase{"Ansi16", {"TERM=xterm"}},
-                      ColourCase{"LinuxConsole", {"TERM=linux"}}),
+                      ColourCase{"LinuxConsole", {"TERM=linux"}},
+                      ColourCase{"Direct", {"TERM=xterm-direct"}}),
     testing_support::ByName);
 
 TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
@@ -699,7 +701,7 @@ TEST(EndToEnd, OutsideAUtf8LocaleOnlySevenBitBytesGoOut) {
     }
     dir.WriteDocument(every_byte + NumberedLines(40));
     PtySession::Options options = OptionsFor(dir);
-    options.env = {"TERM=linux", "LC_ALL=C"};
+    options.env = {"TERM=xterm", "LC_ALL=C"};
     PtySession session(options);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0044]"));
     session.Send(kDown);
@@ -709,6 +711,26 @@ TEST(EndToEnd, OutsideAUtf8LocaleOnlySevenBitBytesGoOut) {
     const std::string& output = session.Output();
     EXPECT_EQ("", NonPortable(output, Wire::kSevenBit));
     EXPECT_NE(std::string::npos, output.find("\x1b(0qqqqqqqqqq")) << "lines are line drawing";
+}
+
+// The Linux console ignores the line-drawing set in its UTF-8 mode, which
+// it runs in whatever the user's locale: outside a UTF-8 locale the lines
+// go out as plain ASCII, never as a row of q.
+TEST(EndToEnd, LinuxConsoleOutsideAUtf8LocaleDrawsLinesInAscii) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=linux", "LC_ALL=C"};
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_EQ("", CompareWithExpected(ScreenText(session.Terminal().Read()), "viewer_top_ascii"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit());
+    EXPECT_EQ("", NonPortable(session.Output(), Wire::kSevenBit));
+    EXPECT_EQ(std::string::npos, session.Output().find(console::sequence::kLineDrawingSet));
 }
 
 TEST(EndToEnd, SevenBitViewerScreen) {
@@ -724,6 +746,108 @@ TEST(EndToEnd, SevenBitViewerScreen) {
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
 }
+
+// The glyphs follow the user's locale, also when it cannot be loaded (only
+// C, C.UTF-8 and POSIX are installed here), in the statically linked
+// program too, whose C library may not read this system's locale files.
+struct LocaleCase {
+    const char* name;
+    bool static_binary;
+    std::vector<std::string> env;
+    bool utf8;
+};
+
+PRINT_CASES_BY_NAME(LocaleCase)
+
+class Locale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Locale, GlyphsFollowTheLocaleOrItsName) {
+    const LocaleCase& c = GetParam();
+    std::string binary = c.static_binary ? DOCVIEW_STATIC_BINARY : kBinary;
+    if (binary.empty()) {
+        GTEST_SKIP() << "no statically linked program in this build";
+    }
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.argv = {binary};
+    options.env = c.env;
+    options.env.push_back("TERM=xterm-256color");
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_EQ("", CompareWithExpected(ScreenText(session.Terminal().Read()),
+                                      c.utf8 ? "viewer_top" : "viewer_top_seven_bit", true));
+    EXPECT_EQ(c.utf8, session.Output().find("\xE2\x94\x80") != std::string::npos) << "─ in UTF-8";
+    session.Send(kInterrupt);
+    EXPECT_EQ(255, session.WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Locale,
+    ::testing::Values(
+        LocaleCase{"Installed", false, {"LC_ALL=C.UTF-8"}, true},
+        LocaleCase{"LangNotInstalled", false, {"LANG=en_US.UTF-8"}, true},
+        LocaleCase{"CtypeNotInstalled", false, {"LC_CTYPE=de_DE.utf8", "LANG=C"}, true},
+        LocaleCase{
+            "AllNotInstalledFirst", false, {"LC_ALL=xx_XX.ISO-8859-1", "LANG=en_US.UTF-8"}, false},
+        LocaleCase{"C", false, {"LANG=C"}, false}, LocaleCase{"Nothing", false, {}, false},
+        LocaleCase{"StaticLangNotInstalled", true, {"LANG=en_US.UTF-8"}, true},
+        LocaleCase{"StaticInstalled", true, {"LC_ALL=C.UTF-8"}, true},
+        LocaleCase{"StaticC", true, {"LC_ALL=C"}, false}),
+    testing_support::ByName);
+
+// The command line: --help and --version answer on standard output without
+// touching the terminal; any other argument changes nothing of the run, and
+// one line on standard error says so once the terminal is handed back.
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;    // the start of standard output
+    const char* error;  // standard error
+    bool runs;          // the run happens (the refusal screen: no document here)
+};
+
+PRINT_CASES_BY_NAME(ArgumentCase)
+
+class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, AnswerOrChangeNothing) {
+    const ArgumentCase& c = GetParam();
+    TempDir dir;
+    PtySession::Options options = OptionsFor(dir);
+    options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+    options.stdout_file = dir.PathOf("stdout.txt");
+    options.stderr_file = dir.PathOf("stderr.txt");
+    PtySession session(options);
+    EXPECT_EQ(c.status, session.WaitExit());
+    session.Settle(50);
+    EXPECT_EQ(0u, ReadFile(options.stdout_file).find(c.out)) << ReadFile(options.stdout_file);
+    EXPECT_EQ(c.error, ReadFile(options.stderr_file));
+    if (c.runs) {
+        EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
+    } else {
+        EXPECT_EQ("", session.Output()) << "nothing is written to the terminal";
+    }
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+const char* const kArgumentsNotRead =
+    "docview: arguments are not read; to show a file, make it the document first: "
+    "docview-mkdoc FILE && docview\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Arguments,
+    ::testing::Values(
+        ArgumentCase{"Help", {"--help"}, 0, "Usage: docview", "", false},
+        ArgumentCase{"ShortHelp", {"-h"}, 0, "Usage: docview", "", false},
+        ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, "Usage: docview", "", false},
+        ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
+        ArgumentCase{"None", {}, 2, "", "", true},
+        ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
+        ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
+    testing_support::ByName);
 
 TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {
     TempDir dir;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/sequences.hpp"
+#include "console/traits.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
@@ -457,7 +459,7 @@ TEST(Renderer, TraitsFromTermAndLocale) {
         bool erases_in_colour;
     };
     for (const Case& c : {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true},
-                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kSevenBit, true},
+                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kAscii, true},
                           Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true},
                           Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false},
                           Case{"screen", "UTF-8", console::Charset::kUtf8, false},
@@ -511,9 +513,10 @@ TEST(Renderer, EachBellRingsOnce) {
 
 // Every document byte, rendered for a terminal in an 8-bit character set:
 // only 7-bit bytes go out, the box lines through the line-drawing set, the
-// rest as the nearest ASCII; for a UTF-8 terminal, well-formed UTF-8 with
-// no C1 control. Either way the terminal shows every glyph.
-TEST(Renderer, EveryByteInBothCharsets) {
+// rest as the nearest ASCII; where the terminal ignores that set, plain
+// ASCII alone; for a UTF-8 terminal, well-formed UTF-8 with no C1 control.
+// Each way the terminal shows every glyph.
+TEST(Renderer, EveryByteInEveryCharset) {
     Frame frame;
     for (int byte = 0; byte < 256; ++byte) {
         frame.At(1 + byte % 64, 2 + byte / 64) =
@@ -523,11 +526,15 @@ TEST(Renderer, EveryByteInBothCharsets) {
     for (auto [charset, wire, screen] :
          {std::tuple{console::Charset::kSevenBit, testing_support::Wire::kSevenBit,
                      "seven_bit_glyphs"},
-          std::tuple{console::Charset::kUtf8, testing_support::Wire::kUtf8, "all_glyphs"}}) {
+          std::tuple{console::Charset::kUtf8, testing_support::Wire::kUtf8, "all_glyphs"},
+          std::tuple{console::Charset::kAscii, testing_support::Wire::kSevenBit, "ascii_glyphs"}}) {
         VtermScreen terminal;
         console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
                                             console::TerminalTraits{ColourMode::kAnsi16, charset});
         EXPECT_EQ("", NonPortable(rendered.bytes, wire)) << screen;
+        EXPECT_EQ(charset == console::Charset::kSevenBit,
+                  rendered.bytes.find(console::sequence::kLineDrawingSet) != std::string::npos)
+            << screen << ": the line-drawing set only where the terminal takes it";
         terminal.Feed(rendered.bytes);
         EXPECT_EQ("", testing_support::CompareWithExpected(ScreenText(terminal.Read()), screen));
         // Each frame ends with ASCII in force: text after it is itself.

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/terminal.hpp"
@@ -13,9 +14,55 @@ namespace {
 // memory. One line on standard error says which.
 constexpr int kCannotRun = 1;
 
+constexpr std::string_view kUsage =
+    "Usage: docview [--help | --version]\n"
+    "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
+    "21 lines at a time, between a title bar and a status bar.\n"
+    "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
+    "go to the first and the last page, Escape ends with the closing banner;\n"
+    "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
+    "To show a text file of your own, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n"
+    "See docview(1) and docview-mkdoc(1).\n";
+
+constexpr std::string_view kArgumentsNotRead =
+    "docview: arguments are not read; to show a file, make it the document first: "
+    "docview-mkdoc FILE && docview\n";
+
+// What the command line asks for: the usage, the version, or the run,
+// which reads no argument.
+enum class Request { kRun, kShowUsage, kShowVersion };
+
+Request RequestOf(int argc, char** argv) {
+    std::string_view version;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            return Request::kShowUsage;
+        }
+        if (argument == "--version") {
+            version = argument;
+        }
+    }
+    return version.empty() ? Request::kRun : Request::kShowVersion;
+}
+
+int Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kCannotRun;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    switch (RequestOf(argc, argv)) {
+        case Request::kShowUsage:
+            return Print(kUsage);
+        case Request::kShowVersion:
+            return Print("docview " DOCVIEW_VERSION "\n");
+        case Request::kRun:
+            break;
+    }
     // The report goes to standard output whatever it is; a reader that has
     // gone away must not change the status, which is the error number.
     std::signal(SIGPIPE, SIG_IGN);
@@ -38,5 +85,8 @@ int main() {
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     console::TerminalDevice::ReportWritten();
+    if (argc > 1) {
+        std::fwrite(kArgumentsNotRead.data(), 1, kArgumentsNotRead.size(), stderr);
+    }
     return result.status;
 }
