@@ -49,6 +49,16 @@ inline constexpr std::string_view kLineDrawingSet = "\x1b(0";     // G0: DEC lin
 inline constexpr std::string_view kAsciiSet = "\x1b(B";           // G0: US ASCII
 inline constexpr std::string_view kDefaultColours = "\x1b[0m";    // SGR 0
 
+// The alternate screen (the cursor saved, the screen cleared) with the
+// wheel as cursor keys on it, and back to the normal screen. Terminals
+// without an alternate screen ignore both.
+inline constexpr std::string_view kEnterAlternateScreen =
+    "\x1b[?1049h"   // the alternate screen
+    "\x1b[?1007h";  // alternate scroll: the wheel sends Up and Down
+inline constexpr std::string_view kLeaveAlternateScreen =
+    "\x1b[?1007l"
+    "\x1b[?1049l";
+
 // Removes a scroll region, keeping the cursor where it is: setting the
 // region sends the cursor home, so it is saved and restored around it.
 inline constexpr std::string_view kResetRegion =

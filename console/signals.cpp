@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <span>
 #include <string>
 
+#include "console/kept_picture.hpp"
 #include "console/sequences.hpp"
 #include "console/utf8.hpp"
 
@@ -47,6 +49,9 @@ struct SignalState {
     // reading: no byte may follow it until its rest has gone out.
     volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
+    // The terminal shows the alternate screen, or the normal screen does not
+    // show the last picture yet.
+    volatile sig_atomic_t picture_owed = 0;
     // The console's colours were left in force for the report.
     volatile sig_atomic_t colours_kept = 0;
     // The status the run ends with, once only its report is left to write;
@@ -65,6 +70,8 @@ SignalState g_signals;
 // hand-back's own bytes. A terminal that has stopped reading gets no more.
 constexpr int kFinishUnitMs = 20;
 constexpr int kHandBackMs = 50;
+// What follows the picture in the hand-back: the colours, the size.
+constexpr std::size_t kRoomAfterPicture = 128;
 
 // What each signal does to the run, and why. A signal not listed keeps
 // its default: to be ignored (SIGCHLD, SIGURG), to stop (SIGTTIN, SIGTTOU:
@@ -170,28 +177,39 @@ std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
     return sent;
 }
 
-void Append(std::array<char, 256>& out, std::size_t& size, std::string_view bytes) {
+// The hand-back's bytes, the last picture among them: room for a whole
+// screen whose every cell changes colour in 24-bit SGR.
+std::array<char, std::size_t{1} << 17> g_hand_back_bytes;
+
+void Append(std::span<char> out, std::size_t& size, std::string_view bytes) {
     std::size_t n = std::min(bytes.size(), out.size() - size);
     std::copy_n(bytes.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(size));
     size += n;
 }
 
 // Undoes what the program changed on the terminal: the scroll region, the
-// line-drawing set, the colours (the terminal's default ones, or, when a
-// report follows, the console's current colours, so that it appears in
-// them, as on the PC), the size it asked for; and sets the modes back. Safe
-// in a signal handler.
+// line-drawing set, the alternate screen (the last picture drawn again on
+// the normal screen, when it does not show it yet), the colours (the
+// terminal's default ones, or, when a report follows, the console's current
+// colours, so that it appears in them, as on the PC), the size it asked
+// for; and sets the modes back. Safe in a signal handler.
 void HandBackNow(int timeout_ms, bool report_follows = false) {
     if (!InForeground()) {
         return;  // the foreground job owns the terminal, its modes and its screen
     }
-    std::array<char, 256> bytes{};
+    std::span<char> bytes(g_hand_back_bytes);
     std::size_t size = 0;
     if (g_signals.region_set) {
         Append(bytes, size, sequence::kResetRegion);
     }
     if (g_signals.seven_bit) {
         Append(bytes, size, sequence::kAsciiSet);
+    }
+    if (g_signals.picture_owed) {
+        Append(bytes, size, sequence::kLeaveAlternateScreen);
+        std::size_t room = bytes.size() - size - kRoomAfterPicture;
+        size += WriteKeptPicture(bytes.subspan(size, room));
+        g_signals.picture_owed = 0;
     }
     int colours = g_signals.colours;
     if (colours >= 0 && report_follows) {
@@ -422,6 +440,7 @@ bool InstallSignalHandlers(const TakeOver& take_over) {
             PenSgr(static_cast<Colours>(colours), take_over.traits.colour_mode));
     }
     g_signals.size_back.Set(take_over.size_back);
+    PrepareKeptPicture(take_over.traits);
     // No handler runs inside another: none of them nests its writes.
     sigemptyset(&g_signals.no_nesting);
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -489,6 +508,14 @@ bool RepaintNoted() {
 void NoteShown(bool region_set, Colours current_colours) {
     g_signals.region_set = region_set ? 1 : 0;
     g_signals.colours = current_colours;
+}
+
+void NotePictureOwed(bool owed) {
+    g_signals.picture_owed = owed ? 1 : 0;
+}
+
+bool PictureOwed() {
+    return g_signals.picture_owed != 0;
 }
 
 // Writes bytes from `sent` on, waiting for room as long as it takes,

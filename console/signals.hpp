@@ -81,6 +81,13 @@ bool RepaintNoted();
 // What a signal's hand-back must undo, after every paint.
 void NoteShown(bool region_set, Colours current_colours);
 
+// Whether the normal screen still lacks the last picture (the alternate
+// screen is shown): a hand-back then leaves the alternate screen and draws
+// the picture kept (console/kept_picture) on the normal one. A hand-back
+// that does so clears the note.
+void NotePictureOwed(bool owed);
+bool PictureOwed();
+
 // Writes the bytes, waiting for room while the terminal's buffer is full;
 // a note of SIGTERM, SIGHUP or SIGQUIT meanwhile ends the run, and one of
 // Ctrl-Z stops it, each at the end of the glyph or sequence being written.

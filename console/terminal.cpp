@@ -18,6 +18,7 @@
 #include <ctime>
 #include <utility>
 
+#include "console/kept_picture.hpp"
 #include "console/notices.hpp"
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
@@ -150,6 +151,11 @@ TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize siz
         start += sequence::SizeRequest(kRows, kColumns);
     }
     start += PushIntoScrollback(size.ws_row);
+    // The viewer draws on the alternate screen, where terminals turn the
+    // wheel into cursor keys; every ending draws the last picture again on
+    // the normal screen (HandBack, or a signal's hand-back).
+    start += sequence::kEnterAlternateScreen;
+    NotePictureOwed(true);
     SendToTerminal(start);
 }
 
@@ -179,6 +185,7 @@ void TerminalDevice::Paint(bool awaiting_key) {
     }
     std::string bytes = RenderOnto(picture_, request, traits_);
     NoteShown(picture_.region.has_value(), shown_.CurrentColours());
+    KeepPicture(Frame::Of(shown_), picture_.rows, picture_.columns, last_clear_);
     bells_ = 0;
     clear_outside_.reset();
     SendToTerminal(bytes);
@@ -186,13 +193,30 @@ void TerminalDevice::Paint(bool awaiting_key) {
 
 // A resize, or a return from being stopped: the terminal's picture is no
 // longer known, and the whole screen is drawn again.
+// After a stop, which left the alternate screen, it is taken again.
 void TerminalDevice::TakeSignalNotes() {
     if (TakeRepaintNote()) {
-        if (picture_.region.has_value()) {
-            SendToTerminal(sequence::kResetRegion);
+        std::string reset(picture_.region.has_value() ? sequence::kResetRegion : "");
+        if (!PictureOwed()) {
+            reset += sequence::kEnterAlternateScreen;
+            NotePictureOwed(true);
+        }
+        if (!reset.empty()) {
+            SendToTerminal(reset);
         }
         ForgetPicture();
     }
+}
+
+// The last picture, drawn again on the normal screen once the alternate
+// screen is left, so that the run leaves it as it would without one.
+void TerminalDevice::DrawOnNormalScreen() {
+    std::string leave(picture_.region.has_value() ? sequence::kResetRegion : "");
+    leave += sequence::kLeaveAlternateScreen;
+    SendToTerminal(leave);
+    ForgetPicture();
+    Paint(false);
+    NotePictureOwed(false);
 }
 
 // Nothing of what the terminal shows is trusted any more: the next paint
@@ -349,6 +373,9 @@ void TerminalDevice::HandBack(bool report_follows) {
         return;
     }
     released_ = true;
+    if (PictureOwed()) {
+        DrawOnNormalScreen();
+    }
     HandBackTerminal(report_follows);
 }
 

@@ -51,6 +51,7 @@ class TerminalDevice : public Device {
     bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
     void ForgetPicture();
+    void DrawOnNormalScreen();
     void Redraw();
     void Paint(bool awaiting_key);
     void HandBack(bool report_follows = false);

@@ -1,6 +1,7 @@
 // Helpers shared by the end-to-end tests of the real program.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,22 +72,22 @@ inline bool ScrollRegionLeft(PtySession& session) {
     return session.Terminal().Read().cursor_row != 25;
 }
 
-// Private modes the output turned on and did not turn off again (only
-// showing the cursor is allowed).
+// Private modes the output left turned on at its end (only showing the
+// cursor is allowed), or the cursor hidden.
 inline std::vector<std::string> ModesLeftOn(const std::string& output) {
-    std::vector<std::string> left;
+    std::map<std::string, bool> on;
     for (std::size_t at = output.find("\x1b[?"); at != std::string::npos;
          at = output.find("\x1b[?", at + 1)) {
         std::size_t end = output.find_first_of("hl", at + 3);
         if (end == std::string::npos) {
             continue;
         }
-        std::string mode = output.substr(at + 3, end - at - 3);
-        if (output[end] == 'h' && mode != "25") {
-            left.push_back(mode);
-        }
-        if (output[end] == 'l' && mode == "25") {
-            left.push_back("cursor hidden");
+        on[output.substr(at + 3, end - at - 3)] = output[end] == 'h';
+    }
+    std::vector<std::string> left;
+    for (const auto& [mode, set] : on) {
+        if (mode == "25" ? !set : set) {
+            left.push_back(mode == "25" ? "cursor hidden" : mode);
         }
     }
     return left;

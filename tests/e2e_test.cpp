@@ -119,7 +119,10 @@ TEST(EndToEnd, KeysInTheirTerminalForms) {
           Step{"\x1b[5~", "[0021]"}, Step{"\x1bOF", "[0100]"}, Step{"\x1b[1~", "[0021]"},
           Step{"Q", "[0041]"}, Step{"x", "[0041]"},
           // typed ahead in one go: only the last key acts
-          Step{kDown + kDown + kDown, "[0042]"}}) {
+          Step{kDown + kDown + kDown, "[0042]"},
+          // a turn of the wheel on the alternate screen: three cursor keys
+          // at once, collapsed like any typed ahead
+          Step{kUp + kUp + kUp, "[0041]"}, Step{"\x1bOA\x1bOA\x1bOA", "[0040]"}}) {
         session.Send(step.keys);
         EXPECT_TRUE(ViewerWaiting(session, step.status + " oF [0100]")) << step.status;
     }
@@ -181,6 +184,11 @@ TEST_P(HandBackColours, TheShellWritesInTheTerminalsDefaultColours) {
     }
     EXPECT_NE(-1, session.WaitExit());
     session.Settle(50);
+    // The run drew on the alternate screen and left its last picture on
+    // the normal one (the expected screens of each ending are checked by
+    // the other tests, on the normal screen).
+    EXPECT_EQ(1, session.Terminal().alternate_screen_entered);
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_TRUE(session.Terminal().DefaultPen());
     console::Frame before = session.Terminal().Read();
     session.Terminal().Feed("$ ");  // the shell's prompt
@@ -202,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HandBackColoursCase{"InterruptKey", 50, {}, {kInterrupt}, 0},
                       HandBackColoursCase{"Refusal", 0, {}, {}, 0},
                       HandBackColoursCase{"Terminate", 50, {}, {kDown}, SIGTERM},
+                      HandBackColoursCase{"Hangup", 50, {}, {}, SIGHUP},
+                      HandBackColoursCase{"Quit", 50, {}, {kPageDown}, SIGQUIT},
                       HandBackColoursCase{"Crash", 50, {}, {}, SIGSEGV}),
     testing_support::ByName);
 
@@ -284,15 +294,23 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
     session.Settle(50);
     std::size_t shown = session.Output().size();
+    ASSERT_TRUE(session.Terminal().OnAlternateScreen());
+    std::string picture = ScreenText(session.Terminal().Read());
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
-    // Nothing of the program's own is written on the way out, only the
-    // reset of the scroll region and the terminal's default colours.
-    EXPECT_EQ(
-        "\x1b"
-        "7\x1b[r\x1b"
-        "8\x1b[0m",
-        session.Output().substr(shown));
+    // Nothing of the program's own is written on the way out: the scroll
+    // region is reset, the alternate screen left, the last picture drawn
+    // again on the normal screen, and the terminal's default colours set.
+    std::string way_out = session.Output().substr(shown);
+    EXPECT_EQ(0u, way_out.find(std::string("\x1b"
+                                           "7\x1b[r\x1b"
+                                           "8") +
+                               std::string(console::sequence::kLeaveAlternateScreen)))
+        << way_out;
+    EXPECT_TRUE(way_out.ends_with("\x1b[0m"));
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    EXPECT_EQ(picture, ScreenText(session.Terminal().Read()));
+    EXPECT_EQ("", NonPortable(way_out));
     EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
@@ -312,12 +330,19 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
     ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
     session.Send(kSuspend);
     ASSERT_TRUE(session.WaitStopped());
+    session.Settle(50);
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    // Stopped, the normal screen shows the viewer's picture, for the shell
+    // to write under.
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << "while stopped";
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
     EXPECT_FALSE(ScrollRegionLeft(session)) << "while stopped";
     session.Terminal().Feed("\x1b[H\x1b[2Jshell output");
     session.Resume();
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Settle(100);
+    EXPECT_TRUE(session.Terminal().OnAlternateScreen()) << "taken again";
+    EXPECT_EQ(2, session.Terminal().alternate_screen_entered);
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
     EXPECT_FALSE(SameModes(session.ModesBefore(), session.Modes())) << "raw again";
     session.Send(kEscape);

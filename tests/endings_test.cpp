@@ -386,20 +386,6 @@ std::vector<SignalCase> EndingSignalsOneToThirtyOne() {
     return cases;
 }
 
-// What the terminal got that is text, not a control sequence: what the
-// program wrote of its own.
-std::string TextIn(const std::string& output) {
-    std::string text;
-    for (std::size_t at = 0; at < output.size();) {
-        std::size_t length = console::UnitLength(output, at);
-        if (output[at] != '\x1b' && static_cast<unsigned char>(output[at]) >= 0x20) {
-            text += output.substr(at, length);
-        }
-        at += length;
-    }
-    return text;
-}
-
 // The milliseconds from `start` until the session's program has ended.
 long MsUntilExit(PtySession& session, Clock::time_point start) {
     session.WaitFor([&] { return session.Exited(); }, 3000);
@@ -421,7 +407,7 @@ TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
     session.Send(kDown);  // a one-line move leaves a scroll region set
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
     session.Settle(50);
-    std::size_t shown = session.Output().size();
+    console::Frame before = session.Terminal().Read();
     session.Signal(sig);
     if (OutcomeOf(sig) == Outcome::kIgnored) {
         session.Settle(300);
@@ -432,9 +418,19 @@ TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
         EXPECT_EQ(0, session.WaitExit());
     } else {
         EXPECT_EQ(StatusOn(sig), session.WaitExit(3000));
-        // Nothing of the program's own is written on the way out, but the
-        // interrupt key's "^C".
-        EXPECT_EQ(sig == SIGINT ? "^C" : "", TextIn(session.Output().substr(shown)));
+        // Nothing of the program's own is added on the way out, but the
+        // interrupt key's "^C": the last picture is drawn again on the
+        // normal screen as it was on the alternate one.
+        EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+        console::Frame after = session.Terminal().Read();
+        if (sig == SIGINT) {
+            EXPECT_EQ("^C", RowBytes(after, 24).substr(0, 2));
+            after.At(1, 24) = before.At(1, 24);
+            after.At(2, 24) = before.At(2, 24);
+            after.cursor_column = before.cursor_column;
+            after.cursor_row = before.cursor_row;
+        }
+        EXPECT_EQ(ScreenText(before), ScreenText(after));
     }
     EXPECT_FALSE(ScrollRegionLeft(session));
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));

@@ -76,6 +76,15 @@ bool CsiOk(std::string_view parameters, char final) {
     if (parameters == "?25" && final == 'h') {
         return true;  // DECTCEM: show the cursor
     }
+    // The alternate screen and alternate scroll, on and off: implemented by
+    // xterm, VTE, konsole, kitty, alacritty and tmux (alternate scroll, where
+    // it is not, the wheel already sends cursor keys on the alternate screen
+    // or is left alone), by GNU screen with altscreen on; ignored, as every
+    // DEC private mode it does not know, by the Linux console and by GNU
+    // screen as shipped.
+    if ((parameters == "?1049" || parameters == "?1007") && (final == 'h' || final == 'l')) {
+        return true;
+    }
     if (parameters.starts_with("8;") && final == 't') {
         return true;  // a size request, ignored where unsupported
     }

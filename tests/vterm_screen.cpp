@@ -50,6 +50,12 @@ int OnProperty(VTermProp prop, VTermValue* value, void* user) {
         int before = known != self->properties.end() ? known->second : 0;
         self->properties[prop] = now;
         bool shows_cursor = prop == VTERM_PROP_CURSORVISIBLE && now;
+        // The alternate screen is a mode the program sets and clears; tests
+        // read it from OnAlternateScreen.
+        if (prop == VTERM_PROP_ALTSCREEN) {
+            self->alternate_screen_entered += now && !before ? 1 : 0;
+            return 1;
+        }
         if (now == before || shows_cursor) {
             return 1;
         }
@@ -166,6 +172,7 @@ VtermScreen::VtermScreen(int rows, int columns)
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &kCallbacks, this);
     vterm_screen_set_unrecognised_fallbacks(screen_, &kUnrecognised, this);
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     requests.clear();  // the reset itself sets the defaults
 }
@@ -185,6 +192,11 @@ void VtermScreen::Feed(std::string_view bytes) {
     std::size_t whole = CutGlyphStart(joined);
     cut_glyph_ = joined.substr(whole);
     vterm_input_write(vt_, joined.data(), whole);
+}
+
+bool VtermScreen::OnAlternateScreen() const {
+    auto shown = properties.find(VTERM_PROP_ALTSCREEN);
+    return shown != properties.end() && shown->second != 0;
 }
 
 void VtermScreen::Resize(int rows, int columns) {

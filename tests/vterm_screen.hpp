@@ -47,6 +47,9 @@ class VtermScreen {
     bool DefaultPen() const;
 
     int bells = 0;
+    // Whether the alternate screen is shown, and how often it was entered.
+    bool OnAlternateScreen() const;
+    int alternate_screen_entered = 0;
     // Terminal properties set (title, modes, ...) other than the cursor
     // being shown, and any answer the terminal sent back.
     std::vector<std::string> requests;
