@@ -47,6 +47,14 @@ const char kScreenConfig[] =
     "maptimeout 20\n"
     "term screen-256color\n";
 
+// GNU screen with its alternate screen on (off as shipped).
+const char kScreenAltConfig[] =
+    "startup_message off\n"
+    "hardstatus ignore\n"
+    "maptimeout 20\n"
+    "term screen-256color\n"
+    "altscreen on\n";
+
 std::vector<std::string> ScreenArgv(const std::string& config_file, const std::string& label,
                                     const std::string& command) {
     return {SCREEN_BINARY, "-c", config_file, "-S", label, "/bin/sh", "-c", command};
@@ -110,6 +118,16 @@ bool Shows(PtySession& session, const std::string& screen) {
 
 #define EXPECT_SEEN_SCREEN(session, name) EXPECT_EQ("", Differences((session)->Terminal(), (name)))
 
+// Once docview has ended (its status is written), the window still shows
+// its last picture: drawn again on the normal screen after the alternate
+// one, where the multiplexer has one.
+void ExpectLeftShowing(PtySession& session, const TempDir& dir, const std::string& screen,
+                       const std::string& status) {
+    EXPECT_TRUE(session.WaitFor([&] { return ReadFile(dir.PathOf("status")) == status; }));
+    session.Settle(100);
+    EXPECT_EQ("", Differences(session.Terminal(), screen)) << "after the end";
+}
+
 TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(1000));
@@ -137,6 +155,7 @@ TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
     // The banner's last screen stands for a second before the run ends.
     EXPECT_TRUE(Shows(*session, "closing_banner"));
     EXPECT_SEEN_SCREEN(session, "closing_banner");
+    ExpectLeftShowing(*session, dir, "closing_banner", "0\n");
     EXPECT_NE(-1, session->WaitExit());
     EXPECT_EQ("0\n", ReadFile(dir.PathOf("status")));
 }
@@ -146,6 +165,7 @@ TEST_P(InsideAMultiplexer, RefusalScreen) {
     std::unique_ptr<PtySession> session = Start(dir);
     EXPECT_TRUE(Shows(*session, "refusal_missing"));
     EXPECT_SEEN_SCREEN(session, "refusal_missing");
+    ExpectLeftShowing(*session, dir, "refusal_missing", "2\n");
     EXPECT_NE(-1, session->WaitExit());
     EXPECT_EQ("2\n", ReadFile(dir.PathOf("status")));
 }
@@ -172,7 +192,9 @@ TEST(InsideTmux, TheUsersLinesAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, InsideAMultiplexer,
                          ::testing::Values(Multiplexer{"Tmux", kTmuxConfig, TmuxArgv},
-                                           Multiplexer{"Screen", kScreenConfig, ScreenArgv}),
+                                           Multiplexer{"Screen", kScreenConfig, ScreenArgv},
+                                           Multiplexer{"ScreenWithAltscreen", kScreenAltConfig,
+                                                       ScreenArgv}),
                          testing_support::ByName);
 
 }  // namespace
