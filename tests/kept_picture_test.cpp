@@ -52,10 +52,7 @@ console::Frame AsShownIn(Charset charset, console::Frame frame) {
         case Charset::kSevenBit:
             return testing_support::AsShownInSevenBit(frame);
         case Charset::kAscii:
-            for (console::Cell& cell : frame.cells) {
-                cell.character = static_cast<std::uint8_t>(console::AsciiGlyphOf(cell.character));
-            }
-            return frame;
+            return testing_support::AsShownInAscii(frame);
     }
     return frame;
 }

@@ -330,4 +330,11 @@ console::Frame AsShownInSevenBit(console::Frame frame) {
     return frame;
 }
 
+console::Frame AsShownInAscii(console::Frame frame) {
+    for (console::Cell& cell : frame.cells) {
+        cell.character = static_cast<std::uint8_t>(console::AsciiGlyphOf(cell.character));
+    }
+    return frame;
+}
+
 }  // namespace testing_support

@@ -76,5 +76,8 @@ console::Frame AsShown(console::Frame frame);
 // as the byte of the glyph its 7-bit stand-in (ASCII or line drawing) shows
 // as on the emulator.
 console::Frame AsShownInSevenBit(console::Frame frame);
+// The same frame as a terminal that ignores the line-drawing set shows it,
+// in plain ASCII.
+console::Frame AsShownInAscii(console::Frame frame);
 
 }  // namespace testing_support

@@ -37,11 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The colour mode, the character set and whether erasing takes the
     // colours in force, from one byte.
     int kind = script.Next();
-    const console::TerminalTraits traits(
-        static_cast<console::ColourMode>(kind % 3),
-        kind / 3 % 2 == 0 ? console::Charset::kUtf8 : console::Charset::kSevenBit,
-        kind / 6 % 2 == 0);
-    const bool seven_bit = traits.charset == console::Charset::kSevenBit;
+    const console::TerminalTraits traits(static_cast<console::ColourMode>(kind % 3),
+                                         static_cast<console::Charset>(kind / 3 % 3),
+                                         kind / 9 % 2 == 0);
+    const bool seven_bit = traits.charset != console::Charset::kUtf8;
     testing_support::VtermScreen terminal(rows, columns);
     console::Picture picture = console::Picture::Unknown(rows, columns);
     console::Frame frame;
@@ -100,8 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // cell after the last.
         ++step;
         bool whole = !script.More() || step == kMostFrames;
-        console::Frame wanted =
-            seven_bit ? testing_support::AsShownInSevenBit(frame) : testing_support::AsShown(frame);
+        console::Frame wanted = traits.charset == console::Charset::kSevenBit
+                                    ? testing_support::AsShownInSevenBit(frame)
+                                : traits.charset == console::Charset::kAscii
+                                    ? testing_support::AsShownInAscii(frame)
+                                    : testing_support::AsShown(frame);
         for (int r = 1; r <= std::min(rows, console::kRows); ++r) {
             bool row_changed = !std::equal(&wanted.At(1, r), &wanted.At(1, r) + console::kColumns,
                                            &previous.At(1, r));
