@@ -205,7 +205,7 @@ void HandBackNow(int timeout_ms, bool report_follows = false) {
     if (g_signals.seven_bit) {
         Append(bytes, size, sequence::kAsciiSet);
     }
-    if (g_signals.picture_owed) {
+    if (g_signals.picture_owed && !g_signals.unit_cut) {
         Append(bytes, size, sequence::kLeaveAlternateScreen);
         std::size_t room = bytes.size() - size - kRoomAfterPicture;
         size += WriteKeptPicture(bytes.subspan(size, room));

@@ -24,6 +24,8 @@
 // Handing back writes only what the terminal takes without waiting (or
 // within a short deadline from the main loop) and sets the modes with
 // TCSANOW, so a terminal that has stopped reading cannot hold the run.
+// When the viewer's alternate screen is shown, it leaves it and draws the
+// last picture, kept ready by the main loop, on the normal screen.
 // Once the terminal has been handed back, the signals change nothing: the
 // run ends with its own status (at once, while the report is written).
 #pragma once

@@ -192,8 +192,8 @@ void TerminalDevice::Paint(bool awaiting_key) {
 }
 
 // A resize, or a return from being stopped: the terminal's picture is no
-// longer known, and the whole screen is drawn again.
-// After a stop, which left the alternate screen, it is taken again.
+// longer known, and the whole screen is drawn again; after a stop, which
+// left the alternate screen, on the alternate screen taken again.
 void TerminalDevice::TakeSignalNotes() {
     if (TakeRepaintNote()) {
         std::string reset(picture_.region.has_value() ? sequence::kResetRegion : "");
