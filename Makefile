@@ -105,7 +105,7 @@ deb: setup
 	lintian --fail-on error,warning $(DEB_BUILD)/docview_*.deb
 
 format:
-	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/*.hpp \
+	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
 	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp
 
 lint: build
