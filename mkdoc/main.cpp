@@ -17,6 +17,8 @@
 
 namespace {
 
+using mkdoc::WriteAll;
+
 // The document's name, its glyphs in UTF-8.
 constexpr std::string_view kDocumentName = "THEDOC.\u25A0\u2261\u25A0";
 
@@ -40,21 +42,6 @@ struct Options {
     std::string file;  // empty: standard input
     bool force = false;
 };
-
-// Writes all of it; false when it cannot.
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // One line on standard error; false when it cannot be written.
 bool Say(const std::string& message) {

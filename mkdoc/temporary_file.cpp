@@ -95,18 +95,25 @@ bool TemporaryFile::Create(const std::string& directory) {
     return fchmod(fd_, 0666 & ~mask) == 0;
 }
 
-bool TemporaryFile::Write(std::string_view bytes) const {
+bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = write(fd_, bytes.data(), bytes.size());
+        ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO;
+            }
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+bool TemporaryFile::Write(std::string_view bytes) const {
+    return WriteAll(fd_, bytes);
 }
 
 bool TemporaryFile::MoveTo(const std::string& target, bool replace) {

@@ -9,6 +9,10 @@
 
 namespace mkdoc {
 
+// Writes all of the bytes to `fd`; false with errno set when it cannot (a
+// write that takes nothing sets EIO, so that no stale errno is reported).
+bool WriteAll(int fd, std::string_view bytes);
+
 class TemporaryFile {
   public:
     // Makes SIGINT, SIGTERM and SIGHUP remove the file before the program
