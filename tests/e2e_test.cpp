@@ -36,9 +36,7 @@ TEST(EndToEnd, MissingDocumentIsRefused) {
 
 TEST(EndToEnd, LongDocumentsAreRefused) {
     for (int lines : {1001, 40000}) {
-        TempDir dir;
-        dir.WriteDocument(NumberedLines(lines));
-        PtySession session(OptionsFor(dir));
+        ViewerSession session(lines);
         EXPECT_EQ(2, session.WaitExit()) << lines;
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_limit");
     }
@@ -90,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::ByName);
 
 TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
     session.Send(kEscape);
     // The banner has begun once the viewer's title row is cleared.
@@ -106,9 +102,7 @@ TEST(EndToEnd, KeysTypedDuringTheClosingBannerStayForTheShell) {
 }
 
 TEST(EndToEnd, KeysInTheirTerminalForms) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(100));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(100);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0100]"));
     struct Step {
         std::string keys;
@@ -129,9 +123,7 @@ TEST(EndToEnd, KeysInTheirTerminalForms) {
 }
 
 TEST(EndToEnd, FoundButUnreadableDocumentEndsWithTheReportOnRow1) {
-    TempDir dir;
-    dir.WriteDocument("text\r\n");
-    PtySession session(OptionsFor(dir, Inject("openat", "EACCES")));
+    ViewerSession session("text\r\n", Inject("openat", "EACCES"));
     EXPECT_EQ(5, session.WaitExit());
     EXPECT_EQ(0u, Row(session, 1).find("Runtime error 005 at 0001:0000."));
     for (int row = 2; row <= 25; ++row) {
@@ -140,9 +132,7 @@ TEST(EndToEnd, FoundButUnreadableDocumentEndsWithTheReportOnRow1) {
 }
 
 TEST(EndToEnd, ReadFailureDuringTheCountEndsWithTheReportOnRow2) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(10));
-    PtySession session(OptionsFor(dir, Inject("read", "EIO")));
+    ViewerSession session(10, Inject("read", "EIO"));
     EXPECT_EQ(154, session.WaitExit());
     EXPECT_EQ(0u, Row(session, 1).find(" \u25A0 Reading File Length...."));
     EXPECT_EQ(0u, Row(session, 2).find("Runtime error 154 at 0002:0000."));
@@ -216,9 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::ByName);
 
 TEST(EndToEnd, ReportsAppearInTheConsolesColours) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(10));
-    PtySession session(OptionsFor(dir, Inject("read", "EIO")));
+    ViewerSession session(10, Inject("read", "EIO"));
     EXPECT_EQ(154, session.WaitExit());
     session.Settle(50);
     console::Frame frame = session.Terminal().Read();
@@ -259,9 +247,7 @@ TEST(EndToEnd, DocumentRemovedWhileViewingEndsAtTheNextKey) {
 }
 
 TEST(EndToEnd, InterruptKeyShowsCaretCAndEndsWith255) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kDown);
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
@@ -286,9 +272,7 @@ PRINT_CASES_BY_NAME(SignalCase)
 class EndingSignals : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndingSignals, TerminalModesAreHandedBack) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kDown);  // a one-line move leaves a scroll region set
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
@@ -323,9 +307,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndingSignals,
                          testing_support::ByName);
 
 TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
     session.Send(kSuspend);
@@ -354,9 +336,7 @@ TEST(EndToEnd, SuspendHandsTheTerminalBackAndResumeRepaints) {
 // one-line move is reset before the whole screen is drawn again, or the
 // drawing's line feeds would scroll the region.
 TEST(EndToEnd, ResizeWithAScrollRegionSetRedrawsExactly) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     ASSERT_TRUE(MoveDownAndBack(session, "[0021] oF [1000]"));
     session.Settle(50);
@@ -479,9 +459,7 @@ long CpuNanoseconds(pid_t pid) {
 }
 
 TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "oF [1000]"));
     long before = CpuNanoseconds(session.Pid());
     ASSERT_GE(before, 0);
@@ -544,9 +522,7 @@ TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
 // document whose first page rings the bell once shows each turn as one
 // bell, and none of these keys moves the page.
 TEST(EndToEnd, EveryKeyPressGivesOneTurn) {
-    TempDir dir;
-    dir.WriteDocument("ring\a\r\n" + NumberedLines(49));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session("ring\a\r\n" + NumberedLines(49));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Settle(50);
     console::Frame first = session.Terminal().Read();
@@ -575,9 +551,7 @@ TEST(EndToEnd, EveryKeyPressGivesOneTurn) {
 // However many bells a page holds, one update rings three at most:
 // terminals merge bells that come close together anyway.
 TEST(EndToEnd, OneUpdateRingsThreeBellsAtMost) {
-    TempDir dir;
-    dir.WriteDocument("ring " + std::string(10, '\a') + "\r\n" + NumberedLines(49));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session("ring " + std::string(10, '\a') + "\r\n" + NumberedLines(49));
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Settle(50);
     EXPECT_EQ(3, session.Terminal().bells);
@@ -635,9 +609,7 @@ TEST(EndToEnd, BannerFramesAreOnePauseApartHoweverLongTheyTakeToDraw) {
 // The banner's pauses are short; the usual timer slack (50 µs a wake-up)
 // would add up to a visible delay, so the program asks for the least.
 TEST(EndToEnd, TheProgramSleepsWithTheLeastTimerSlack) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
     std::string slack = ReadFile("/proc/" + std::to_string(session.Pid()) + "/timerslack_ns");
     EXPECT_EQ(1, std::stoll(slack)) << slack;
@@ -690,9 +662,7 @@ TEST(EndToEnd, KeysTypedAfterCtrlCAreDiscarded) {
 // the viewer runs does not take the keys away: at its next key wait the
 // viewer takes its raw modes again.
 TEST(EndToEnd, RawModesAreTakenBackAfterAnotherProgramChangesThem) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     termios raw = session.Modes();
     session.SetModes(session.ModesBefore());
@@ -892,9 +862,7 @@ TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {
 // What the shell showed before the viewer started is still there after it
 // ends: moved up into the scrollback before the first clear.
 TEST(EndToEnd, TheUsersScreenIsKeptInTheScrollback) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     std::string shell_output;
     for (int line = 1; line <= 40; ++line) {
         shell_output += std::to_string(line) + "\r\n";
@@ -917,9 +885,7 @@ TEST(EndToEnd, TheUsersScreenIsKeptInTheScrollback) {
 // Output written behind the program's back stays until Ctrl-L, which draws
 // the whole screen again; the key itself is a turn that changes nothing.
 TEST(EndToEnd, CtrlLDrawsTheScreenAgain) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Send(kPageDown);
     ASSERT_TRUE(ViewerWaiting(session, "[0041] oF [1000]"));

@@ -72,9 +72,7 @@ class StalledTerminal : public ::testing::TestWithParam<StallCase> {};
 // once with 255 and the modes handed back, and nothing foreign lands inside
 // a glyph or a sequence.
 TEST_P(StalledTerminal, EndingSignalEndsTheRunAtOnce) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     StallMidFrame(session, GetParam().region);
     ASSERT_FALSE(session.Exited());
     auto start = Clock::now();
@@ -103,9 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.
 TEST(Endings, SuspendWhileStalledStopsWithTheModesHandedBack) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     StallMidFrame(session, true);
     session.Signal(SIGTSTP);
     auto start = Clock::now();
@@ -129,9 +125,7 @@ TEST(Endings, SuspendWhileStalledStopsWithTheModesHandedBack) {
 }
 
 TEST(Endings, SuspendAndResumeTwice) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     for (int time = 1; time <= 2; ++time) {
         session.Send(kSuspend);
@@ -400,9 +394,7 @@ class EverySignal : public ::testing::TestWithParam<SignalCase> {};
 // signal), or it ignores it and goes on.
 TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
     int sig = GetParam().sig;
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kDown);  // a one-line move leaves a scroll region set
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
@@ -445,9 +437,7 @@ class SignalWhileBusy : public ::testing::TestWithParam<SignalCase> {};
 // During the closing banner, the signal ends the run at once with 255 and
 // the terminal handed back.
 TEST_P(SignalWhileBusy, DuringTheBannerEndsTheRun) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kEscape);
     session.Settle(400);  // well into the sweep, which takes seconds
@@ -572,9 +562,7 @@ TEST_P(BackgroundJob, StartedInTheBackgroundEndsOnTheSignal) {
 // Ctrl-Z, then `bg`: it runs on in the background without stopping again,
 // and the signal ends it at once, leaving the foreground job's modes alone.
 TEST_P(BackgroundJob, SuspendedThenContinuedInTheBackgroundEndsOnTheSignal) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Send(kSuspend);
     ASSERT_TRUE(session.WaitStopped());

@@ -50,9 +50,8 @@ class FaultMatrix : public ::testing::TestWithParam<std::tuple<Fault, Error>> {}
 
 TEST_P(FaultMatrix, EndsWithTheReportAndItsNumber) {
     const auto& [fault, error] = GetParam();
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(fault.document));
-    PtySession session(OptionsFor(dir, Inject(fault.call, error.name, fault.when)));
+    ViewerSession session(NumberedLines(fault.document),
+                          Inject(fault.call, error.name, fault.when));
     EXPECT_EQ(error.number, session.WaitExit());
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at %s.", error.number,

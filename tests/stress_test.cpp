@@ -26,9 +26,7 @@ long PeakKilobytes(pid_t pid) {
 }
 
 TEST(Stress, TenThousandKeysAtOnceAreDrainedAndMemoryStaysFlat) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Settle(50);
     long before = PeakKilobytes(session.Pid());
@@ -49,9 +47,7 @@ TEST(Stress, TenThousandKeysAtOnceAreDrainedAndMemoryStaysFlat) {
 }
 
 TEST(Stress, StormOfResizeSignalsWhilePaging) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     for (int i = 0; i < 1000; ++i) {
         session.Signal(SIGWINCH);
@@ -68,9 +64,7 @@ TEST(Stress, StormOfResizeSignalsWhilePaging) {
 TEST(Stress, InterruptsAtRandomMomentsAlwaysEndWith255AndHandBack) {
     std::mt19937 random(11);
     for (int round = 0; round < 12; ++round) {
-        TempDir dir;
-        dir.WriteDocument(NumberedLines(1000));
-        PtySession session(OptionsFor(dir));
+        ViewerSession session(1000);
         ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
         bool in_banner = round % 2 == 0;
         // Either during the closing banner, or while pages are being drawn.
@@ -95,9 +89,7 @@ TEST(Stress, InterruptsAtRandomMomentsAlwaysEndWith255AndHandBack) {
 }
 
 TEST(Stress, TerminalClosingUnderTheProgramEndsIt) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(OptionsFor(dir));
+    ViewerSession session(50);
     ASSERT_TRUE(ViewerWaiting(session, "oF [0050]"));
     session.Hangup();
     EXPECT_EQ(255, session.WaitExit());

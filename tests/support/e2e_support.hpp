@@ -25,6 +25,29 @@ inline PtySession::Options OptionsFor(const TempDir& dir, std::vector<std::strin
     return options;
 }
 
+// A directory that holds the document before anything runs in it.
+struct DocumentDir : TempDir {
+    explicit DocumentDir(const std::string& document) { WriteDocument(document); }
+};
+
+// Holds the directory ahead of the session, which starts in it.
+struct WithDocument {
+    DocumentDir dir;
+    explicit WithDocument(const std::string& document) : dir(document) {}
+};
+
+// The real viewer on a document, in a pseudo-terminal of its own: the
+// end-to-end side's counterpart of the unit tests' ViewerRun. The prefix
+// runs it under another program (strace, valgrind).
+class ViewerSession : public WithDocument, public PtySession {
+  public:
+    explicit ViewerSession(const std::string& document, std::vector<std::string> prefix = {})
+        : WithDocument(document), PtySession(OptionsFor(dir, std::move(prefix))) {}
+    // A document of that many numbered lines.
+    explicit ViewerSession(int lines, std::vector<std::string> prefix = {})
+        : ViewerSession(NumberedLines(lines), std::move(prefix)) {}
+};
+
 // The strace command that makes the nth call of one system call on the
 // document fail.
 inline std::vector<std::string> Inject(const std::string& call, const std::string& error,
