@@ -6,7 +6,6 @@ ASAN_BUILD := build-asan
 DEMO_BUILD := build-demo
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   := $(DEMO_BUILD)/demo
-DOC_NAME   := THEDOC.■≡■
 PREFIX     ?= /usr/local
 
 RELEASE_BUILD := build-release

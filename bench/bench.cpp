@@ -28,14 +28,15 @@
 #include <thread>
 #include <vector>
 
-#include "../viewer/document.hpp"
+#include "viewer/document.hpp"
+#include "viewer/document_format.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::duration;
 
-const std::string kDocumentName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0";
+const std::string kDocumentName(viewer::DocumentFileName);
 
 double Milliseconds(Clock::duration d) {
     return duration<double, std::milli>(d).count();
@@ -961,7 +962,8 @@ int main(int argc, char** argv) {
         << kPresses << " presses, steadier than latency on a shared machine.\n";
     WriteTargets(out, report.targets);
     out << report.table.str();
-    out << "\nCommands: `docview` and `less THEDOC.■≡■` in an 80 × 25 pseudo-terminal driven "
+    out << "\nCommands: `docview` and `less " << kDocumentName
+        << "` in an 80 × 25 pseudo-terminal driven "
            "by bench/bench.cpp (a key's answer is what the program writes until its output is "
            "quiet for "
         << kAnswerQuietMs

@@ -41,8 +41,6 @@ class Console {
     // `report_follows`, keeping the current colours for the report.
     int Finish(int status, bool report_follows = false);
 
-    const Screen& Contents() const { return screen_; }
-
   private:
     void Draw(std::string_view text);
     void ActOnBreak();

@@ -86,8 +86,6 @@ Decoded DecodeKeys(std::string_view bytes, bool complete, bool in_junk = false);
 class Keyboard {
   public:
     bool Waiting() const { return pending_scan_.has_value() || !queue_.empty(); }
-    bool ScanPending() const { return pending_scan_.has_value(); }
-    void Push(Key key) { queue_.push_back(key); }
     void Push(const std::vector<Key>& keys) {
         queue_.insert(queue_.end(), keys.begin(), keys.end());
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "viewer/document_format.hpp"
+
 namespace mkdoc {
 namespace {
 
@@ -112,7 +114,7 @@ void Converter::Character(char32_t c) {
         }
         return;
     }
-    if (account_.lines == kMostLines) {
+    if (account_.lines == viewer::MaxDocumentLines) {
         refusal_.too_many_lines = true;
         return;
     }
@@ -156,10 +158,10 @@ void Converter::EndLine() {
     WriteHeld(held_.Cells().size());
     account_.nearest.Add(Line(), tally_.nearest);
     account_.replaced.Add(Line(), tally_.replaced);
-    if (tally_.columns > kShownColumns) {
+    if (tally_.columns > viewer::ShownColumns) {
         account_.long_lines.push_back({Line(), tally_.columns});
     }
-    document_ += "\r\n";
+    document_ += viewer::kLineEnd;
     ++account_.lines;
     tally_ = {};
     line_begun_ = false;

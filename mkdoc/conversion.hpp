@@ -16,10 +16,6 @@
 
 namespace mkdoc {
 
-// What the viewer shows of a line, and the most lines it views.
-inline constexpr int kShownColumns = 79;
-inline constexpr int kMostLines = 1000;
-
 // One kind of change: how many times it happened, and on which lines
 // (each once, in order).
 struct Changes {

@@ -15,14 +15,10 @@
 #include <stdexcept>
 
 #include "console/cp437.hpp"
+#include "viewer/document_format.hpp"
 
 namespace mkdoc {
 namespace {
-
-// Bytes whose glyph the viewer does not draw but obeys: the bell (•),
-// backspace (◘), line feed (◙), carriage return (♪), and Ctrl-Z (→), which
-// ends the document. Their characters are written as near glyphs instead.
-constexpr std::string_view kActingBytes = "\x07\x08\x0A\x0D\x1A";
 
 // Characters without a code page 437 glyph of their own, and the glyphs
 // (code page 437 bytes) nearest to them; the transliteration to Latin
@@ -118,10 +114,12 @@ bool IsSpace(char32_t c) {
     return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The character's own glyph, unless the viewer would obey its byte.
+// The character's own glyph, unless the viewer would obey its byte: then
+// (the bell's •, backspace's ◘, line feed's ◙, carriage return's ♪ and
+// Ctrl-Z's →) the character is written as near glyphs instead.
 std::optional<char> OwnGlyph(char32_t c) {
     std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
-    if (!byte || kActingBytes.find(static_cast<char>(*byte)) != std::string_view::npos) {
+    if (!byte || viewer::IsObeyed(*byte)) {
         return std::nullopt;
     }
     return static_cast<char>(*byte);

@@ -14,24 +14,25 @@
 #include "mkdoc/conversion.hpp"
 #include "mkdoc/report.hpp"
 #include "mkdoc/temporary_file.hpp"
+#include "viewer/document_format.hpp"
 
 namespace {
 
 using mkdoc::WriteAll;
-
-// The document's name, its glyphs in UTF-8.
-constexpr std::string_view kDocumentName = "THEDOC.\u25A0\u2261\u25A0";
 
 // Exit statuses.
 constexpr int kWritten = 0;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
-constexpr std::string_view kUsage =
+const std::string kUsage =
     "usage: docview-mkdoc [-C DIR] [--force] [FILE]\n"
-    "Writes THEDOC.\u25A0\u2261\u25A0, the document docview shows, into DIR (the current\n"
-    "directory by default) from FILE or standard input: UTF-8 text of at most\n"
-    "1000 lines, with LF, CR LF or CR line ends. --force replaces a document\n"
+    "Writes " +
+    std::string(viewer::DocumentFileName) +
+    ", the document docview shows, into DIR (the current\n"
+    "directory by default) from FILE or standard input: UTF-8 text of at most\n" +
+    std::to_string(viewer::MaxDocumentLines) +
+    " lines, with LF, CR LF or CR line ends. --force replaces a document\n"
     "that is there.\n";
 
 // How much of the text is read at a time.
@@ -173,7 +174,7 @@ void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
 // once complete: a crash, a signal or a full disk never leaves half a
 // document, and an ending before then leaves nothing.
 mkdoc::Account WriteDocument(const Options& options, int text) {
-    std::string target = options.directory + "/" + std::string(kDocumentName);
+    std::string target = options.directory + "/" + std::string(viewer::DocumentFileName);
     std::string there = mkdoc::Shown(target) + " is there already; --force replaces it";
     struct stat status {};
     if (!options.force && lstat(target.c_str(), &status) == 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/utf8.hpp"
+#include "viewer/document_format.hpp"
 
 namespace mkdoc {
 namespace {
@@ -84,12 +85,13 @@ std::vector<std::string> AccountOf(const Account& account) {
     for (std::size_t i = 0; i < long_lines.size() && i < kListedLines; ++i) {
         said.push_back("line " + std::to_string(long_lines[i].line) + " is " +
                        std::to_string(long_lines[i].columns) +
-                       " columns long; docview shows the first " + std::to_string(kShownColumns));
+                       " columns long; docview shows the first " +
+                       std::to_string(viewer::ShownColumns));
     }
     if (long_lines.size() > kListedLines) {
         auto more = static_cast<int>(long_lines.size() - kListedLines);
         said.push_back(Count(more, "more line") + (more == 1 ? " is" : " are") + " longer than " +
-                       std::to_string(kShownColumns) + " columns");
+                       std::to_string(viewer::ShownColumns) + " columns");
     }
     return said;
 }
@@ -101,7 +103,7 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
         return name.empty() ? "... | " + command + " | docview-mkdoc"
                             : command + " " + Quoted(Shown(name)) + " | docview-mkdoc";
     };
-    std::string most = std::to_string(kMostLines);
+    std::string most = std::to_string(viewer::MaxDocumentLines);
     if (refusal.too_many_lines) {
         return {shown + " has more than " + most +
                     " lines, the most docview views; nothing was written",

@@ -14,6 +14,12 @@ using console::ProgramEnd;
 using console::SpecialKey;
 using testing_support::TestDevice;
 
+// The screen as the console has it now: shown, and read off the device.
+const console::Screen& ShownNow(Console& console, const TestDevice& device) {
+    console.Flush();
+    return device.last_shown;
+}
+
 TEST(Console, SpecialKeyGivesZeroThenItsScanCodeAtOnce) {
     TestDevice device;
     Console console(device);
@@ -56,7 +62,7 @@ TEST(Console, BellRingsWithoutMovingTheCursor) {
     console.WriteText("ab\acd");
     EXPECT_EQ(1, device.bells);
     EXPECT_EQ(5, console.CursorColumn());
-    EXPECT_EQ('c', console.Contents().At(3, 1).character);
+    EXPECT_EQ('c', ShownNow(console, device).At(3, 1).character);
     console.WriteLine("\a\a");  // each bell byte rings
     EXPECT_EQ(3, device.bells);
 }
@@ -74,7 +80,7 @@ TEST(Console, InterruptActsAtTheNextWriteWithCaretCInCurrentColours) {
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(255, end.status);
     }
-    const console::Screen& screen = console.Contents();
+    const console::Screen& screen = ShownNow(console, device);
     EXPECT_EQ('x', screen.At(5, 10).character);
     EXPECT_EQ('^', screen.At(6, 10).character);
     EXPECT_EQ('C', screen.At(7, 10).character);
@@ -89,7 +95,7 @@ TEST(Console, InterruptWhileWaitingDiscardsQueuedKeys) {
     device.TypeBreak();
     EXPECT_THROW(console.ReadKeyCode(), ProgramEnd);
     EXPECT_FALSE(console.KeyWaiting());
-    EXPECT_EQ('^', console.Contents().At(1, 1).character);
+    EXPECT_EQ('^', ShownNow(console, device).At(1, 1).character);
 }
 
 TEST(Console, InterruptDuringTheLastPauseActsAtTheEnd) {

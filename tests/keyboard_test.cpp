@@ -211,14 +211,12 @@ TEST(Keyboard, EndlessSequenceInPiecesKeepsNothing) {
 TEST(Keyboard, QueueGivesZeroThenScanCode) {
     console::Keyboard keyboard;
     EXPECT_FALSE(keyboard.Waiting());
-    keyboard.Push(kUp);
-    keyboard.Push(CharacterKey('a'));
+    keyboard.Push({kUp, CharacterKey('a')});
     EXPECT_EQ(0, keyboard.Take());
-    EXPECT_TRUE(keyboard.ScanPending());
     EXPECT_EQ(scan::kUp, keyboard.Take());
     EXPECT_EQ('a', keyboard.Take());
     EXPECT_FALSE(keyboard.Waiting());
-    keyboard.Push(kDown);
+    keyboard.Push({kDown});
     EXPECT_EQ(0, keyboard.Take());
     // With the queue empty, the pending scan code still counts as waiting.
     EXPECT_TRUE(keyboard.Waiting());

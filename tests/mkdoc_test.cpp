@@ -8,6 +8,7 @@
 #include "mkdoc/conversion.hpp"
 #include "mkdoc/report.hpp"
 #include "named_cases.hpp"
+#include "viewer/document_format.hpp"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
 // character of line 1001, and nothing after it is read.
 TEST(Mkdoc, RefusesTheLineAfterTheThousandth) {
     std::string thousand;
-    for (int line = 1; line <= mkdoc::kMostLines; ++line) {
+    for (int line = 1; line <= viewer::MaxDocumentLines; ++line) {
         thousand += "line " + std::to_string(line) + "\r\n";
     }
     struct Case {
@@ -248,7 +249,7 @@ TEST(Mkdoc, RefusesTheLineAfterTheThousandth) {
         bool finished = fed && converter.Finish();
         EXPECT_EQ(c.refused, !finished) << c.name;
         EXPECT_EQ(c.refused, converter.Refused().too_many_lines) << c.name;
-        EXPECT_EQ(mkdoc::kMostLines, converter.Changed().lines) << c.name;
+        EXPECT_EQ(viewer::MaxDocumentLines, converter.Changed().lines) << c.name;
     }
     mkdoc::Converter converter;
     EXPECT_FALSE(converter.Feed(thousand + "more\n"));

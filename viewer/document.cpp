@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "viewer/shared.hpp"
@@ -15,9 +16,6 @@
 namespace viewer {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kCtrlZ = 26;
 // A page load mostly stops well before the end: it reads in pieces the size
 // of what the page load before took, with room for a longer line, so that
 // a one-line move takes one read.
@@ -30,19 +28,18 @@ constexpr std::size_t kSkipBlock = 1024;
 constexpr std::size_t kFallbackPageSize = 4096;
 
 // The name on disk: first with its last three bytes as their glyphs in
-// UTF-8 (U+25A0 U+2261 U+25A0), then as the raw bytes an archive made on
-// DOS unpacks to.
+// UTF-8, then as the raw bytes an archive made on DOS unpacks to.
 const std::vector<std::string> kDiskNames = {
-    "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0",
+    std::string(DocumentFileName),
     std::string(DocumentName),
 };
 
 // The number of CRs in the bytes, counted 32 at a time in byte-wide lanes
-// (which the compiler turns into vector instructions); a lane takes at most
-// 255 before it is added up.
+// (which the compiler turns into vector instructions); a lane takes as many
+// as a byte holds before it is added up.
 std::size_t CountCrs(const char* bytes, std::size_t size) {
     constexpr std::size_t kLanes = 32;
-    constexpr std::size_t kBlock = kLanes * 255;
+    constexpr std::size_t kBlock = kLanes * std::numeric_limits<std::uint8_t>::max();
     std::size_t total = 0;
     while (size > 0) {
         std::size_t block = std::min(size, kBlock);
@@ -63,13 +60,13 @@ std::size_t CountCrs(const char* bytes, std::size_t size) {
     return total;
 }
 
-// The bytes before the first Ctrl-Z, where the document ends, and whether
-// there is one.
-struct Text {
+// Of the bytes read, those that belong to the document: the bytes before
+// the first Ctrl-Z, where the document ends, and whether there is one.
+struct DocumentBytes {
     std::string_view bytes;
     bool ctrl_z;  // cppcheck-suppress unusedStructMember
 };
-Text BeforeCtrlZ(std::string_view bytes) {
+DocumentBytes DocumentBytesIn(std::string_view bytes) {
     const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
     if (ctrl_z == nullptr) {
         return {bytes, false};
@@ -84,12 +81,12 @@ std::size_t FindStop(std::string_view bytes) {
     const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
     std::size_t end =
         cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-    return BeforeCtrlZ(bytes.substr(0, end)).bytes.size();
+    return DocumentBytesIn(bytes.substr(0, end)).bytes.size();
 }
 
 // Takes text up to the next CR or Ctrl-Z, at most MaxLineLength bytes in
-// all; `text` may be null when the text is not wanted.
-void TakeText(DocumentFile& document, std::string* text) {
+// all.
+void TakeText(DocumentFile& document, std::string& text) {
     std::size_t taken = 0;
     while (taken < MaxLineLength) {
         std::string_view bytes = document.Fill();
@@ -98,9 +95,7 @@ void TakeText(DocumentFile& document, std::string* text) {
         }
         std::size_t stop = FindStop(bytes);
         std::size_t count = std::min(stop, MaxLineLength - taken);
-        if (text) {
-            text->append(bytes.data(), count);
-        }
+        text.append(bytes.data(), count);
         document.Consume(count);
         taken += count;
         if (count < bytes.size()) {
@@ -165,10 +160,10 @@ void SkipLines(DocumentFile& document, int count) {
         if (bytes.empty()) {
             break;  // the end of the file
         }
-        auto [text, ctrl_z] = BeforeCtrlZ(bytes);
+        auto [own, ctrl_z] = DocumentBytesIn(bytes);
         const char* start = bytes.data();
         const char* buffer_end = start + bytes.size();
-        const char* end = start + text.size();
+        const char* end = start + own.size();
         const char* p = PassCountedBlocks(start, end, count, skipped);
         bool cr_ends_buffer = false;
         while (skipped < count) {
@@ -201,7 +196,11 @@ void SkipLines(DocumentFile& document, int count) {
     document.CountLinesRead(count - counted);
 }
 
-void ReadLine(DocumentFile& document, std::string* text) {
+// The next line into `text`, which it replaces: its first MaxLineLength
+// bytes up to the line end (CR, or CR LF), the rest of it skipped. At the
+// document's end (Ctrl-Z or the end of the file) the line is empty.
+void ReadDocumentLine(DocumentFile& document, std::string& text) {
+    text.clear();
     TakeText(document, text);
     SkipToLineEnd(document);
     document.CountLineRead();
@@ -345,12 +344,6 @@ void OpenDocument(DocumentFile& document) {
     document.Open(kCountReadSize);
 }
 
-std::string ReadDocumentLine(DocumentFile& document) {
-    std::string text;
-    ReadLine(document, &text);
-    return text;
-}
-
 // Counting reads every byte up to the document's end but keeps no text: the
 // count is the number of line ends (one per CR) before the first Ctrl-Z,
 // plus one for a last line without a line end, or 1 for an empty document.
@@ -371,8 +364,8 @@ std::int16_t CountLines(DocumentFile& document) {
         if (bytes.empty()) {
             break;
         }
-        auto [text, ctrl_z] = BeforeCtrlZ(bytes);
-        std::size_t length = text.size();
+        auto [own, ctrl_z] = DocumentBytesIn(bytes);
+        std::size_t length = own.size();
         if (line_ends < kMaxCount) {
             auto crs = static_cast<long>(CountCrs(bytes.data(), length));
             line_ends += crs;
@@ -405,11 +398,10 @@ void LoadPage(DocumentFile& document, std::int16_t TopLine, PageText& Page) {
     if (TopLine > 1) {
         SkipLines(document, TopLine - 1);
     }
-    // Each line is read as ReadDocumentLine reads it, into the string that
-    // held it before, so that a page load needs no new memory.
+    // Each line is read into the string that held it before, so that a page
+    // load needs no new memory.
     for (std::string& line : Page) {
-        line.clear();
-        ReadLine(document, &line);
+        ReadDocumentLine(document, line);
     }
 }
 

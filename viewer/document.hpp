@@ -13,12 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/document_format.hpp"
+
 namespace viewer {
 
-// The document's fixed name as the program knows it: "THEDOC." and the
-// bytes 254, 240, 254; the status bar shows these bytes.
-inline constexpr std::string_view DocumentName = "THEDOC.\xFE\xF0\xFE";
-inline constexpr std::size_t MaxLineLength = 255;
 inline constexpr int kPageLines = 21;
 
 using PageText = std::array<std::string, kPageLines>;
@@ -105,10 +103,6 @@ bool DocumentPresent(DocumentFile& document);
 // Opens the document for reading from its first byte, closing it first
 // when it is open.
 void OpenDocument(DocumentFile& document);
-// The next line: its first 255 bytes up to the line end (CR, or CR LF), the
-// rest of it skipped. At the document's end (Ctrl-Z or the end of the file)
-// every call gives an empty line.
-std::string ReadDocumentLine(DocumentFile& document);
 // Reads the document to its end: the number of lines, 1 to 32767.
 std::int16_t CountLines(DocumentFile& document);
 // Fills the page with the 21 lines from TopLine on (from line 1 when

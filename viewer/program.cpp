@@ -1,5 +1,6 @@
 #include "viewer/program.hpp"
 
+#include "viewer/document_format.hpp"
 #include "viewer/navigation.hpp"
 
 namespace viewer {

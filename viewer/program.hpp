@@ -31,8 +31,6 @@
 
 namespace viewer {
 
-inline constexpr std::int16_t MaxDocumentLines = 1000;
-
 [[noreturn]] void ShowRefusal(console::Console& console, std::string_view banner,
                               std::string_view message, std::string_view hint);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "viewer/document_format.hpp"
+
 namespace viewer {
 namespace {
 
@@ -20,7 +22,7 @@ const std::string kStatusTemplate =
 const std::string kTextEndMark(5, kLine);
 constexpr std::string_view kFileEndMark = "[eof]";
 // Byte 255 shows as a blank; a row of them clears a text row.
-const std::string kBlankRun(79, '\xFF');
+const std::string kBlankRun(ShownColumns, '\xFF');
 
 std::string Separator(char arrow) {
     return std::string(39, kLine) + "[" + arrow + "]" + std::string(37, kLine);
@@ -107,7 +109,7 @@ void DrawPage(Console& console, const PageText& Page) {
     for (const std::string& line : Page) {
         console.WriteLine(kBlankRun);
         console.MoveCursor(console.CursorColumn(), console.CursorRow() - 1);
-        console.WriteLine(std::string_view(line).substr(0, 79));
+        console.WriteLine(std::string_view(line).substr(0, ShownColumns));
     }
 }
 

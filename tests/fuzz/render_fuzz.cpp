@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A long history reaches no state of the renderer that a short one does
     // not (its picture is the frame, the cursor, the pen and the region),
     // so an input is at most this many frames: the fuzzer tries many short
-    // histories rather than a few long ones. Twelve reach every edge that
-    // twenty-four did.
+    // histories rather than a few long ones.
     constexpr int kMostFrames = 12;
     int step = 0;
     while (script.More() && step < kMostFrames) {

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "viewer/document_format.hpp"
+
 namespace testing_support {
 
 // The document's name on disk, as the program looks for it first.
-inline const std::string kDocumentFileName = "THEDOC.\xE2\x96\xA0\xE2\x89\xA1\xE2\x96\xA0";
+inline const std::string kDocumentFileName(viewer::DocumentFileName);
 
 class TempDir {
   public:
