@@ -41,6 +41,7 @@ struct SpawnOptions {
     std::string stdout_file{};  // when set, standard output goes there
     std::string stderr_file{};  // when set, standard error goes there instead of a pipe
     bool ignore_hangup = false;
+    std::vector<std::string> prefix{};  // a command the tool runs under, such as strace
 };
 
 // The tool running in `directory`, its standard input and error piped.
@@ -69,7 +70,11 @@ class Tool {
             if (chdir(directory.c_str()) != 0) {
                 _exit(126);
             }
-            std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+            std::vector<char*> argv;
+            for (const std::string& a : options.prefix) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(const_cast<char*>(kTool.c_str()));
             for (const std::string& a : args) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
@@ -499,6 +504,23 @@ TEST(MkdocTool, MemoryStaysBounded) {
         EXPECT_EQ(static_cast<std::uintmax_t>(64 << 20) + 2,
                   std::filesystem::file_size(dir.PathOf(kDocumentFileName)));
     }
+}
+
+// A write of the document that takes none of its bytes and sets no error
+// is told as an input/output error, not as whatever error an earlier call
+// left (the look for a document already there leaves "No such file or
+// directory").
+TEST(MkdocTool, AWriteThatTakesNothingIsAnInputOutputError) {
+    if (access(kStrace.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    TempDir dir;
+    ToolRun run = RunTool({}, "x\n", dir.Path(),
+                          {.prefix = {kStrace, "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                      "inject=write:retval=0:when=1"}});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.errors.find(": Input/output error")) << run.errors;
+    EXPECT_EQ(std::vector<std::string>{}, Entries(dir));
 }
 
 // A help or an account that cannot be written is a failure.
