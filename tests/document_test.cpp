@@ -215,9 +215,14 @@ void ExpectTheLineRules(const TempDir& dir, const std::string& what) {
     }
 }
 
+constexpr const char* kNoHoles = "this file system keeps no holes";
+
 // Holes met where a read begins: after a line end, before a line end, in
 // the middle of a line, at the start, and up to the end.
 TEST(Document, HolesAtTheEdgesOfReads) {
+    if (!testing_support::KeepsHoles(TempDir().Path())) {
+        GTEST_SKIP() << kNoHoles;
+    }
     constexpr auto kRead = static_cast<off_t>(viewer::kCountReadSize);
     struct Case {
         const char* name;
@@ -244,7 +249,9 @@ TEST(Document, HolesAtTheEdgesOfReads) {
              Case{"a Ctrl-Z after a hole", {{0, "x\r"}, {3 * kRead, "y\x1a\rz\r"}}, 4 * kRead},
          }) {
         TempDir dir;
-        WriteSparse(dir.PathOf(testing_support::kDocumentFileName), c.pieces, c.size);
+        std::string path = dir.PathOf(testing_support::kDocumentFileName);
+        WriteSparse(path, c.pieces, c.size);
+        ASSERT_TRUE(testing_support::HasHoles(path)) << c.name;
         ExpectTheLineRules(dir, c.name);
     }
 }
@@ -254,7 +261,11 @@ TEST(Document, HolesAtTheEdgesOfReads) {
 // reader steps over the holes, and what it finds must be what reading
 // every byte finds.
 TEST(Document, SparseDocumentsFollowTheLineRules) {
+    if (!testing_support::KeepsHoles(TempDir().Path())) {
+        GTEST_SKIP() << kNoHoles;
+    }
     std::mt19937 random(23);
+    int with_holes = 0;
     const std::string alphabet = "ab\r\n\r\x1a";
     for (int round = 0; round < 60; ++round) {
         TempDir dir;
@@ -291,8 +302,12 @@ TEST(Document, SparseDocumentsFollowTheLineRules) {
             ASSERT_EQ(0, ftruncate(fd, at));
         }
         close(fd);
+        with_holes += testing_support::HasHoles(path) ? 1 : 0;
         ExpectTheLineRules(dir, "round " + std::to_string(round));
     }
+    // Most documents have holes, or the test would not test stepping over
+    // them.
+    EXPECT_GE(with_holes, 40) << with_holes << " of 60 documents have holes";
 }
 
 // Reads the open document to its end as the count does, stepping over its
@@ -317,9 +332,15 @@ std::vector<const char*> PiecesRead(DocumentFile& document) {
 TEST(Document, EveryReadLandsOnAPageBoundary) {
     std::string text = testing_support::NumberedLines(3000);
     TempDir sparse_dir;
-    WriteSparse(sparse_dir.PathOf(testing_support::kDocumentFileName),
+    std::string sparse_path = sparse_dir.PathOf(testing_support::kDocumentFileName);
+    WriteSparse(sparse_path,
                 {{0, text.substr(0, 70000)}, {off_t{3} << 20, text.substr(70000, 5000)}},
                 off_t{4} << 20);
+    // Where the file system keeps no holes, the sparse document is a plain
+    // one full of NUL bytes.
+    if (testing_support::KeepsHoles(sparse_dir.Path())) {
+        ASSERT_TRUE(testing_support::HasHoles(sparse_path));
+    }
     BoundDocument plain(text);
     DocumentFile sparse{sparse_dir.Path()};
     viewer::BindDocument(sparse);
@@ -358,7 +379,7 @@ TEST(Document, HolesAreNotRead) {
     ASSERT_EQ(0, stat(path.c_str(), &status));
     const auto on_disk = static_cast<std::size_t>(status.st_blocks) * 512;
     if (on_disk >= static_cast<std::size_t>(status.st_size)) {
-        GTEST_SKIP() << "this file system keeps no holes";
+        GTEST_SKIP() << kNoHoles;
     }
     DocumentFile document{dir.Path()};
     viewer::BindDocument(document);

@@ -640,6 +640,48 @@ TEST(EndToEnd, TheDocumentIsOpenedWithoutWaiting) {
     EXPECT_GE(opens, 3);  // the count, the first page, the move
 }
 
+// The holes of a sparse document are stepped over, not read: the count
+// and the page loads together read a few KiB of data, not the 64 MiB the
+// file holds.
+TEST(EndToEnd, TheHolesOfASparseDocumentAreNotRead) {
+    TempDir dir;
+    std::string path = dir.PathOf(kDocumentFileName);
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << NumberedLines(50);
+        file.seekp(std::streamoff{32} << 20);
+        file << NumberedLines(50, 51);
+    }
+    constexpr long long kSize = 64LL << 20;
+    std::filesystem::resize_file(path, kSize);
+    if (!HasHoles(path)) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    std::string trace = dir.PathOf("trace");
+    PtySession session(OptionsFor(dir, {kStrace, "-qq", "-s", "0", "-e", "trace=read", "-o", trace,
+                                        "-P", kDocumentFileName}));
+    // The NUL bytes of the hole at the end are a line of their own.
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0101]"));
+    session.Send(kEnd);
+    ASSERT_TRUE(ViewerWaiting(session, "[0101] oF [0101]"));
+    EXPECT_EQ(NumberedLine(100), Row(session, 22).substr(0, NumberedLine(100).size()));
+    session.Send(kEscape);
+    ASSERT_EQ(0, session.WaitExit());
+    std::istringstream lines(ReadFile(trace));
+    int reads = 0;
+    long long read_bytes = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t equals = line.rfind("= ");
+        ASSERT_NE(std::string::npos, equals) << line;
+        read_bytes += std::stoll(line.substr(equals + 2));
+        ++reads;
+    }
+    // The count and two page loads, each through the data to its end; one
+    // read of each may go on a little way into the hole after the data.
+    EXPECT_GE(reads, 3);
+    EXPECT_LT(read_bytes, kSize / 64) << reads << " reads";
+}
+
 // Keys typed after Ctrl-C, while the run is still on its way to its end,
 // are not left for the shell: the interrupt ends the run with the queue
 // emptied. The count is held up by a slow document read, so that the

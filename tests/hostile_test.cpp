@@ -19,8 +19,13 @@ namespace {
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
+// The file is made only where the file system keeps holes: elsewhere it
+// would take 10 GiB of disk.
 TEST(Hostile, SparseTenGigabyteDocumentIsReadToItsEndAndRefused) {
     TempDir dir;
+    if (!KeepsHoles(dir.Path())) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
     std::string path = dir.PathOf(kDocumentFileName);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -31,6 +36,7 @@ TEST(Hostile, SparseTenGigabyteDocumentIsReadToItsEndAndRefused) {
         ASSERT_EQ(2, pwrite(fd, "\r\n", 2, size / 2000 * i));
     }
     close(fd);
+    ASSERT_TRUE(HasHoles(path));
     auto start = Clock::now();
     PtySession session(OptionsFor(dir));
     EXPECT_EQ(2, session.WaitExit(120000));

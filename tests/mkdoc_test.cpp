@@ -141,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xE2\x9C\x97 \xE2\x80\xB9\xE2\x80\xBA \xE2\x89\xA0\n",
                        "\xFB\xFB \x03 ** x <> !=\r\n",
                        {.nearest = 9}},
+        // ½ and ¼ have glyphs of their own; ¾ has none and is written as
+        // our table has it, with no blank before it.
+        ConversionCase{"FractionsWithAndWithoutAGlyph",
+                       "1\xC2\xBD 2\xC2\xBC x\xC2\xBE\n",
+                       "1\xAB 2\xAC x3/4\r\n",
+                       {.nearest = 1}},
         // The soft hyphen, zero-width space and joiner, a variation
         // selector and the byte order mark show nothing, and go unsaid.
         ConversionCase{"InvisibleCharactersVanish",

@@ -1,5 +1,7 @@
 #include "temp_dir.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,30 @@
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+// The unit of st_blocks.
+constexpr off_t kBlockBytes = 512;
+
+}  // namespace
+
+bool HasHoles(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && status.st_blocks * kBlockBytes < status.st_size;
+}
+
+bool KeepsHoles(const std::string& directory) {
+    std::string probe = directory + "/holes-probe";
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = pwrite(fd, "x", 1, off_t{1} << 20) == 1;
+    close(fd);
+    bool holes = written && HasHoles(probe);
+    unlink(probe.c_str());
+    return holes;
+}
 
 TempDir::TempDir(const std::string& base) {
     std::filesystem::path parent =

@@ -30,6 +30,13 @@ class TempDir {
     std::string path_;
 };
 
+// True when the file takes fewer blocks on disk than its size needs: some
+// of it is holes, which read as NUL bytes.
+bool HasHoles(const std::string& path);
+// True when a file in the directory can have holes: one byte written 1 MiB
+// past the start of an empty file leaves one.
+bool KeepsHoles(const std::string& directory);
+
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 // Everything a descriptor gives until its end, which it then closes.
