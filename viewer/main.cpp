@@ -2,10 +2,12 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
 #include "console/terminal.hpp"
+#include "viewer/document_format.hpp"
 #include "viewer/program.hpp"
 
 namespace {
@@ -14,16 +16,20 @@ namespace {
 // memory. One line on standard error says which.
 constexpr int kCannotRun = 1;
 
-constexpr std::string_view kUsage =
-    "Usage: docview [--help | --version]\n"
-    "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
-    "21 lines at a time, between a title bar and a status bar.\n"
-    "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
-    "go to the first and the last page, Escape ends with the closing banner;\n"
-    "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
-    "To show a text file of your own, make it the document first:\n"
-    "  docview-mkdoc FILE && docview\n"
-    "See docview(1) and docview-mkdoc(1).\n";
+// The usage, with the document's name on disk.
+std::string Usage() {
+    return "Usage: docview [--help | --version]\n"
+           "Shows the document " +
+           std::string(viewer::DocumentFileName) +
+           " in the current directory on an 80 x 25 screen,\n"
+           "21 lines at a time, between a title bar and a status bar.\n"
+           "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
+           "go to the first and the last page, Escape ends with the closing banner;\n"
+           "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
+           "To show a text file of your own, make it the document first:\n"
+           "  docview-mkdoc FILE && docview\n"
+           "See docview(1) and docview-mkdoc(1).\n";
+}
 
 constexpr std::string_view kArgumentsNotRead =
     "docview: arguments are not read; to show a file, make it the document first: "
@@ -57,7 +63,7 @@ int Print(std::string_view text) {
 int main(int argc, char** argv) {
     switch (RequestOf(argc, argv)) {
         case Request::kShowUsage:
-            return Print(kUsage);
+            return Print(Usage());
         case Request::kShowVersion:
             return Print("docview " DOCVIEW_VERSION "\n");
         case Request::kRun:
