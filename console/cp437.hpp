@@ -10,13 +10,6 @@
 
 namespace console {
 
-// The bytes whose glyphs writing never draws: it obeys them instead (the
-// bell, backspace, line feed and carriage return).
-inline constexpr std::string_view kWriteControls = "\a\b\n\r";
-constexpr bool IsWriteControl(std::uint8_t byte) {
-    return kWriteControls.find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
 // The glyph of the byte encoded in UTF-8, one to three bytes. Bytes 1-31
 // and 127 are the PC's graphic glyphs; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t byte);

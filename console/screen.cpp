@@ -8,20 +8,23 @@
 namespace console {
 namespace {
 
+static_assert(std::ranges::all_of(kWriteControls,
+                                  [](char c) { return c <= kHighestWriteControl; }));
+
 bool IsControl(char byte) {
-    return byte == 7 || byte == 8 || byte == 10 || byte == 13;
+    return IsWriteControl(static_cast<std::uint8_t>(byte));
 }
 
 // How many of the first `limit` bytes are drawn rather than acted on. Text
 // rarely holds a control, so eight bytes are looked at a time: a word with
-// no byte below 14 holds none of 7, 8, 10 and 13.
+// no byte at or below the highest control holds none.
 std::size_t DrawnRun(const char* text, std::size_t limit) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     std::size_t run = 0;
     for (; run + sizeof kOnes <= limit; run += sizeof kOnes) {
         std::uint64_t word = 0;
         std::memcpy(&word, text + run, sizeof word);
-        if (((word - kOnes * 14) & ~word & (kOnes * 0x80)) != 0) {
+        if (((word - kOnes * (kHighestWriteControl + 1)) & ~word & (kOnes * 0x80)) != 0) {
             break;
         }
     }

@@ -13,6 +13,15 @@ inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 inline constexpr std::size_t kCells = std::size_t{kColumns} * kRows;
 
+// The bytes whose glyphs writing never draws: it obeys them instead (the
+// bell, backspace, line feed and carriage return), by the write rules of
+// Screen::Write. None is above the carriage return.
+inline constexpr std::string_view kWriteControls = "\a\b\n\r";
+inline constexpr char kHighestWriteControl = '\r';
+constexpr bool IsWriteControl(std::uint8_t byte) {
+    return kWriteControls.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
 // Where the cell at a 1-based position stands in a row-by-row array.
 constexpr std::size_t CellIndex(int column, int row) {
     return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);

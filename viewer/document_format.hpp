@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/cp437.hpp"
+#include "console/screen.hpp"
 
 namespace viewer {
 
