@@ -40,23 +40,21 @@ class TerminalDevice : public Device {
     static void ReportWritten();
     // The run ends with this status: a terminating signal while the report
     // is still being written ends it so at once.
-    static void EndWith(int status);
+    static void NoteReportEndStatus(int status);
 
   private:
-    TerminalDevice(int fd, const TerminalTraits& traits, winsize size);
+    TerminalDevice(const TerminalTraits& traits, winsize size);
     void ReadAvailable(Keyboard& keyboard);
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a handler's note (woken through the self-pipe);
     // false when the time ran out.
-    bool WaitForInput(int timeout_ms);
+    static bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
     void ForgetPicture();
     void DrawOnNormalScreen();
     void Redraw();
     void Paint(bool awaiting_key);
-    void HandBack(bool report_follows = false);
 
-    int fd_;
     TerminalTraits traits_;
     Picture picture_;
     Screen shown_;  // what was last shown
@@ -73,7 +71,6 @@ class TerminalDevice : public Device {
     bool in_junk_ = false;     // the input so far ends inside junk (see DecodeKeys)
     bool just_read_ = false;   // the key wait read all there was, just now
     long long pause_end_ = 0;  // when the last pause ended, on the monotonic clock (ns)
-    bool released_ = false;
 };
 
 }  // namespace console
