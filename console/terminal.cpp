@@ -156,7 +156,7 @@ TerminalDevice::TerminalDevice(const TerminalTraits& traits, winsize size)
     start += PushIntoScrollback(size.ws_row);
     // The viewer draws on the alternate screen, where terminals turn the
     // wheel into cursor keys; every ending draws the last picture again on
-    // the normal screen (HandBack, or a signal's hand-back).
+    // the normal screen (Release, or a signal's hand-back: tty::HandBack).
     start += sequence::kEnterAlternateScreen;
     tty::NotePictureOwed(true);
     tty::Write(start);

@@ -1,6 +1,7 @@
-// The console's screen and keyboard on the controlling terminal: raw mode,
-// the terminal handed back however the run ends, keys decoded from what the
-// terminal sends, and the screen shown through the renderer.
+// The console's screen and keyboard on the controlling terminal: the
+// terminal opened and made raw, keys decoded from what it sends, and the
+// screen shown through the renderer. The terminal itself (its descriptor,
+// modes, every write and the hand-back) is console/tty's.
 #pragma once
 
 #include <sys/ioctl.h>
@@ -56,8 +57,14 @@ class TerminalDevice : public Device {
     void Paint(bool awaiting_key);
 
     TerminalTraits traits_;
+    // The copies of the screen, each for one use: the console's screen is
+    // the program's (Console); `shown_` is the screen last shown, to skip
+    // an update that changes nothing and to draw it again on a resize or a
+    // resume; `picture_.frame` is what the terminal shows as the renderer
+    // knows it (size notice included), the start of the next diff; and
+    // console/kept_picture keeps its own for a signal's hand-back.
     Picture picture_;
-    Screen shown_;  // what was last shown
+    Screen shown_;
     static constexpr int kMostBellsAnUpdate = 3;
     int bells_ = 0;  // bells rung since the last update
     bool awaiting_key_ = false;

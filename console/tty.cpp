@@ -37,7 +37,6 @@ struct HeldTerminal {
     int fd = -1;
     termios hand_back{};  // the modes to hand back
     termios raw{};
-    std::array<Bytes, 128> pen_sgr{};  // the SGR of every colour pair
     Bytes size_back;
     volatile sig_atomic_t seven_bit = 0;  // the line-drawing set may be in force
     volatile sig_atomic_t region_set = 0;
@@ -124,7 +123,7 @@ std::size_t HandBackBytes(std::span<char> bytes, bool report_follows) {
     }
     int colours = g_held.colours;
     if (colours >= 0 && report_follows) {
-        Append(bytes, size, g_held.pen_sgr[static_cast<std::size_t>(colours)].View());
+        Append(bytes, size, PenSgrOf(static_cast<Colours>(colours)));
         g_held.colours_kept = 1;
     } else if (colours >= 0) {
         Append(bytes, size, sequence::kDefaultColours);
@@ -187,10 +186,6 @@ void Hold(const TerminalSetup& setup) {
     g_held.hand_back = ModesToHandBack(setup.found);
     g_held.raw = setup.raw;
     g_held.seven_bit = setup.traits.charset == Charset::kSevenBit ? 1 : 0;
-    for (std::size_t colours = 0; colours < g_held.pen_sgr.size(); ++colours) {
-        g_held.pen_sgr[colours].Set(
-            PenSgr(static_cast<Colours>(colours), setup.traits.colour_mode));
-    }
     g_held.size_back.Set(setup.size_back);
     PrepareKeptPicture(setup.traits);
 }
