@@ -5,8 +5,10 @@
 // console/tty's.
 //
 // As in less, a handler leaves a note and wakes the main loop, which acts:
-// - SIGINT (the interrupt key), SIGWINCH (a resize) and SIGCONT are only
-//   noted, always;
+// - SIGINT (the interrupt key, in the foreground) and SIGWINCH (a resize)
+//   are only noted;
+// - SIGCONT takes raw mode back (one tcsetattr, nothing written) and notes
+//   that the screen is to be drawn again;
 // - an ending signal (SIGTERM, SIGHUP, SIGQUIT and every other signal whose
 //   default ends the process: SIGUSR1, SIGALRM, SIGXCPU, ...) and SIGTSTP
 //   (Ctrl-Z) are only noted while a write or a hand-back is under way, and
@@ -16,10 +18,9 @@
 // (tty::HandBack), only where the main loop could not act in time:
 // - an ending signal or Ctrl-Z outside a write: the main loop may be where
 //   no note is looked at for long (a count over a huge document reads and
-//   never waits), and the run must end or stop now;
-// - SIGINT to a background job is an ending signal: no "^C" can be shown
-//   there (nor while the terminal takes nothing: the write then ends the
-//   run as on SIGTERM);
+//   never waits), and the run must end or stop now; SIGINT to a background
+//   job is such an ending signal, as no "^C" can be shown there (nor while
+//   the terminal takes nothing: the write then ends the run as on SIGTERM);
 // - any of these once the terminal is handed back and only the report is
 //   left, which may wait on a full standard output: the run ends at once
 //   with its status, the report dropped;
