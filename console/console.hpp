@@ -47,7 +47,7 @@ class Console {
     void WriteBreakMark();
 
     Device& device_;
-    Screen screen_;
+    Screen screen_;  // the program's screen: what it wrote, shown by the device
     Keyboard keyboard_;
 };
 

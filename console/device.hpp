@@ -19,7 +19,9 @@ class Device {
     // The screen was cleared in these colours.
     virtual void NoteClear(Colours colours) = 0;
     // Moves the keys typed so far into the queue. With `wait`, blocks until
-    // at least one key has come or the break note is set.
+    // at least one key has come or the break note is set. Ctrl-L
+    // (code::kRedraw) is the device's own: it draws the screen again, and
+    // the key is queued like any other, for the program to ignore.
     virtual void CollectKeys(Keyboard& keyboard, bool wait) = 0;
     virtual bool BreakNoted() const = 0;
     virtual void ClearBreakNote() = 0;

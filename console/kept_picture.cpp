@@ -171,6 +171,10 @@ void PrepareKeptPicture(const TerminalTraits& traits) {
     g_kept.erases_in_colour = traits.erases_in_colour;
 }
 
+std::string_view PenSgrOf(Colours colours) {
+    return g_kept.pen[colours].View();
+}
+
 void KeepPicture(const Frame& frame, int rows, int columns, std::optional<Colours> outside) {
     int next = 1 - g_kept.current;
     Snapshot& kept = g_kept.kept[static_cast<std::size_t>(next)];

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "console/renderer.hpp"
 #include "console/screen.hpp"
@@ -18,6 +19,10 @@ namespace console {
 // Makes the writer's tables (each colour pair's SGR, each byte's glyph) for
 // the terminal. Called once at start, before any handler can run.
 void PrepareKeptPicture(const TerminalTraits& traits);
+
+// The SGR that sets a colour pair, from the tables. Safe in a signal
+// handler.
+std::string_view PenSgrOf(Colours colours);
 
 // What the terminal shows now, kept after each paint: the screen's cells and
 // cursor, the terminal's size and the colours outside the 80 x 25 (none:

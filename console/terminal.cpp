@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <utility>
 
 #include "console/kept_picture.hpp"
@@ -24,6 +25,7 @@
 #include "console/sequences.hpp"
 #include "console/signals.hpp"
 #include "console/traits.hpp"
+#include "console/tty.hpp"
 
 namespace console {
 namespace {
@@ -127,7 +129,8 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     std::string size_back =
         TooSmall(size) ? sequence::SizeRequest(size.ws_row, size.ws_col) : std::string();
     termios raw = RawModes(found);
-    if (!InstallSignalHandlers(TakeOver{fd, found, raw, traits, size_back})) {
+    tty::Hold(tty::TerminalSetup{fd, found, raw, traits, size_back});
+    if (!InstallSignalHandlers()) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         close(fd);
         return nullptr;
@@ -137,15 +140,15 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     prctl(PR_SET_TIMERSLACK, 1UL);
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
         error = std::string("/dev/tty is not a usable terminal: ") + std::strerror(errno);
-        HandBackTerminal();
+        tty::HandBack(tty::After::kEnd, tty::kHandBackMs);
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<TerminalDevice>(new TerminalDevice(fd, traits, size));
+    return std::unique_ptr<TerminalDevice>(new TerminalDevice(traits, size));
 }
 
-TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize size)
-    : fd_(fd), traits_(traits), picture_(Picture::Unknown(size.ws_row, size.ws_col)) {
+TerminalDevice::TerminalDevice(const TerminalTraits& traits, winsize size)
+    : traits_(traits), picture_(Picture::Unknown(size.ws_row, size.ws_col)) {
     std::string start(sequence::kShowCursor);  // the cursor is always shown
     if (TooSmall(size)) {
         start += sequence::SizeRequest(kRows, kColumns);
@@ -153,15 +156,15 @@ TerminalDevice::TerminalDevice(int fd, const TerminalTraits& traits, winsize siz
     start += PushIntoScrollback(size.ws_row);
     // The viewer draws on the alternate screen, where terminals turn the
     // wheel into cursor keys; every ending draws the last picture again on
-    // the normal screen (HandBack, or a signal's hand-back).
+    // the normal screen (Release, or a signal's hand-back: tty::HandBack).
     start += sequence::kEnterAlternateScreen;
-    NotePictureOwed(true);
-    SendToTerminal(start);
+    tty::NotePictureOwed(true);
+    tty::Write(start);
 }
 
 TerminalDevice::~TerminalDevice() {
-    HandBack();
-    close(fd_);
+    TerminalDevice::Release(false);
+    close(tty::Descriptor());
 }
 
 void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
@@ -184,11 +187,11 @@ void TerminalDevice::Paint(bool awaiting_key) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
     std::string bytes = RenderOnto(picture_, request, traits_);
-    NoteShown(picture_.region.has_value(), shown_.CurrentColours());
+    tty::NoteShown(picture_.region.has_value(), shown_.CurrentColours());
     KeepPicture(Frame::Of(shown_), picture_.rows, picture_.columns, last_clear_);
     bells_ = 0;
     clear_outside_.reset();
-    SendToTerminal(bytes);
+    tty::Write(bytes);
 }
 
 // A resize, or a return from being stopped: the terminal's picture is no
@@ -197,12 +200,12 @@ void TerminalDevice::Paint(bool awaiting_key) {
 void TerminalDevice::TakeSignalNotes() {
     if (TakeRepaintNote()) {
         std::string reset(picture_.region.has_value() ? sequence::kResetRegion : "");
-        if (!PictureOwed()) {
+        if (!tty::PictureOwed()) {
             reset += sequence::kEnterAlternateScreen;
-            NotePictureOwed(true);
+            tty::NotePictureOwed(true);
         }
         if (!reset.empty()) {
-            SendToTerminal(reset);
+            tty::Write(reset);
         }
         ForgetPicture();
     }
@@ -213,10 +216,10 @@ void TerminalDevice::TakeSignalNotes() {
 void TerminalDevice::DrawOnNormalScreen() {
     std::string leave(picture_.region.has_value() ? sequence::kResetRegion : "");
     leave += sequence::kLeaveAlternateScreen;
-    SendToTerminal(leave);
+    tty::Write(leave);
     ForgetPicture();
     Paint(false);
-    NotePictureOwed(false);
+    tty::NotePictureOwed(false);
 }
 
 // Nothing of what the terminal shows is trusted any more: the next paint
@@ -224,12 +227,12 @@ void TerminalDevice::DrawOnNormalScreen() {
 // colours of the last clear, as a run started at this size would have it
 // (a window that grew may show old rows or colours there).
 void TerminalDevice::ForgetPicture() {
-    winsize size = SizeOf(fd_);
+    winsize size = SizeOf(tty::Descriptor());
     if (!clear_outside_) {
         clear_outside_ = last_clear_;
     }
     picture_ = Picture::Unknown(size.ws_row, size.ws_col);
-    NoteShown(false, shown_.CurrentColours());
+    tty::NoteShown(false, shown_.CurrentColours());
 }
 
 // Ctrl-L asks for the screen to be drawn again, after output written behind
@@ -239,7 +242,7 @@ void TerminalDevice::ForgetPicture() {
 void TerminalDevice::Redraw() {
     std::string reset(sequence::kResetRegion);
     reset += sequence::kAsciiSet;
-    SendToTerminal(reset);
+    tty::Write(reset);
     ForgetPicture();
     redraw_ = true;
 }
@@ -257,7 +260,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         }
         return;
     }
-    RetakeRawIfChanged();
+    tty::RetakeRawIfChanged();
     while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.
@@ -289,8 +292,8 @@ void TerminalDevice::DecodeTyped(Keyboard& keyboard, bool complete) {
 // as it comes, so that only the start of one unfinished sequence is kept.
 void TerminalDevice::ReadAvailable(Keyboard& keyboard) {
     std::array<char, 4096> buffer;
-    while (InForeground()) {
-        ssize_t n = read(fd_, buffer.data(), buffer.size());
+    while (tty::InForeground()) {
+        ssize_t n = read(tty::Descriptor(), buffer.data(), buffer.size());
         if (n > 0) {
             typed_.append(buffer.data(), static_cast<std::size_t>(n));
             if (static_cast<std::size_t>(n) < buffer.size()) {
@@ -307,8 +310,8 @@ void TerminalDevice::ReadAvailable(Keyboard& keyboard) {
 
 bool TerminalDevice::WaitForInput(int timeout_ms) {
     // In the background only a handler's note wakes it (SIGCONT on `fg`).
-    short keys = InForeground() ? short{POLLIN} : short{0};
-    std::array<pollfd, 2> fds = {{{fd_, keys, 0}, {WakeDescriptor(), POLLIN, 0}}};
+    short keys = tty::InForeground() ? short{POLLIN} : short{0};
+    std::array<pollfd, 2> fds = {{{tty::Descriptor(), keys, 0}, {WakeDescriptor(), POLLIN, 0}}};
     int ready = poll(fds.data(), fds.size(), timeout_ms);
     if (ready <= 0) {
         return ready < 0;  // interrupted counts as woken, not as timed out
@@ -328,7 +331,7 @@ void TerminalDevice::ClearBreakNote() {
 }
 
 void TerminalDevice::DiscardTypedKeys() {
-    tcflush(fd_, TCIFLUSH);
+    tcflush(tty::Descriptor(), TCIFLUSH);
     typed_.clear();
     in_junk_ = false;
 }
@@ -356,27 +359,29 @@ void TerminalDevice::Pause(std::uint16_t milliseconds) {
     }
 }
 
-void TerminalDevice::EndWith(int status) {
-    EndSignalsWith(status);
-}
-
-void TerminalDevice::Release(bool report_follows) {
-    HandBack(report_follows);
+void TerminalDevice::NoteReportEndStatus(int status) {
+    console::NoteReportEndStatus(status);
 }
 
 void TerminalDevice::ReportWritten() {
-    HandBackDefaultColours();
+    tty::HandBackDefaultColours(tty::kHandBackMs);
 }
 
-void TerminalDevice::HandBack(bool report_follows) {
-    if (released_) {
+// The one way the device hands the terminal back: the last picture drawn
+// on the normal screen by the renderer, then tty::HandBack, which a
+// signal's ending calls as well.
+void TerminalDevice::Release(bool report_follows) {
+    if (tty::HandedBack()) {
         return;
     }
-    released_ = true;
-    if (PictureOwed()) {
-        DrawOnNormalScreen();
+    if (tty::PictureOwed()) {
+        try {
+            DrawOnNormalScreen();
+        } catch (const std::bad_alloc&) {
+            // tty::HandBack draws the kept picture, which needs no memory.
+        }
     }
-    HandBackTerminal(report_follows);
+    tty::HandBack(report_follows ? tty::After::kReport : tty::After::kEnd, tty::kHandBackMs);
 }
 
 }  // namespace console

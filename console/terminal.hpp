@@ -1,6 +1,7 @@
-// The console's screen and keyboard on the controlling terminal: raw mode,
-// the terminal handed back however the run ends, keys decoded from what the
-// terminal sends, and the screen shown through the renderer.
+// The console's screen and keyboard on the controlling terminal: the
+// terminal opened and made raw, keys decoded from what it sends, and the
+// screen shown through the renderer. The terminal itself (its descriptor,
+// modes, every write and the hand-back) is console/tty's.
 #pragma once
 
 #include <sys/ioctl.h>
@@ -40,26 +41,30 @@ class TerminalDevice : public Device {
     static void ReportWritten();
     // The run ends with this status: a terminating signal while the report
     // is still being written ends it so at once.
-    static void EndWith(int status);
+    static void NoteReportEndStatus(int status);
 
   private:
-    TerminalDevice(int fd, const TerminalTraits& traits, winsize size);
+    TerminalDevice(const TerminalTraits& traits, winsize size);
     void ReadAvailable(Keyboard& keyboard);
     void DecodeTyped(Keyboard& keyboard, bool complete);
     // Waits for input or a handler's note (woken through the self-pipe);
     // false when the time ran out.
-    bool WaitForInput(int timeout_ms);
+    static bool WaitForInput(int timeout_ms);
     void TakeSignalNotes();
     void ForgetPicture();
     void DrawOnNormalScreen();
     void Redraw();
     void Paint(bool awaiting_key);
-    void HandBack(bool report_follows = false);
 
-    int fd_;
     TerminalTraits traits_;
+    // The copies of the screen, each for one use: the console's screen is
+    // the program's (Console); `shown_` is the screen last shown, to skip
+    // an update that changes nothing and to draw it again on a resize or a
+    // resume; `picture_.frame` is what the terminal shows as the renderer
+    // knows it (size notice included), the start of the next diff; and
+    // console/kept_picture keeps its own for a signal's hand-back.
     Picture picture_;
-    Screen shown_;  // what was last shown
+    Screen shown_;
     static constexpr int kMostBellsAnUpdate = 3;
     int bells_ = 0;  // bells rung since the last update
     bool awaiting_key_ = false;
@@ -73,7 +78,6 @@ class TerminalDevice : public Device {
     bool in_junk_ = false;     // the input so far ends inside junk (see DecodeKeys)
     bool just_read_ = false;   // the key wait read all there was, just now
     long long pause_end_ = 0;  // when the last pause ended, on the monotonic clock (ns)
-    bool released_ = false;
 };
 
 }  // namespace console

@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "console/signals.hpp"
+#include "console/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 std::string WithoutCutTail(const std::string& output) {
     std::size_t at = 0;
     while (at < output.size()) {
-        std::size_t length = console::UnitLength(output, at);
+        std::size_t length = console::tty::UnitLength(output, at);
         if (at + length > output.size()) {
             return output.substr(0, at);
         }

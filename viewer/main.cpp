@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         std::fputs("docview: out of memory\n", stderr);
         return kCannotRun;
     }
-    console::TerminalDevice::EndWith(result.status);
+    console::TerminalDevice::NoteReportEndStatus(result.status);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     console::TerminalDevice::ReportWritten();

@@ -1,0 +1,357 @@
+#include "console/tty.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <span>
+
+#include "console/kept_picture.hpp"
+#include "console/sequences.hpp"
+#include "console/signals.hpp"
+#include "console/utf8.hpp"
+
+namespace console::tty {
+namespace {
+
+// A few bytes a handler can copy out: no allocation, no destructor.
+struct Bytes {
+    std::array<char, 48> data{};
+    std::size_t size = 0;
+
+    void Set(std::string_view bytes) {
+        size = std::min(bytes.size(), data.size());
+        std::copy_n(bytes.begin(), size, data.begin());
+    }
+    std::string_view View() const { return {data.data(), size}; }
+};
+
+// The terminal and what the program changed on it. Set once by Hold, then
+// kept up by the main loop; the handlers read it, and change it only in
+// HandBack, Stop and TakeBack.
+struct HeldTerminal {
+    int fd = -1;
+    termios hand_back{};  // the modes to hand back
+    termios raw{};
+    Bytes size_back;
+    volatile sig_atomic_t seven_bit = 0;  // the line-drawing set may be in force
+    volatile sig_atomic_t region_set = 0;
+    volatile sig_atomic_t colours = -1;  // the console's current colours; -1 none
+    // The terminal shows the alternate screen, or the normal screen does not
+    // show the last picture yet.
+    volatile sig_atomic_t picture_owed = 0;
+    // The console's colours were left in force for the report.
+    volatile sig_atomic_t colours_kept = 0;
+    volatile sig_atomic_t writing = 0;  // a write or a hand-back is under way
+    // A glyph or sequence the terminal took only part of before it stopped
+    // reading: no byte may follow it until its rest has gone out.
+    volatile sig_atomic_t unit_cut = 0;
+    volatile sig_atomic_t handed_back = 0;
+};
+HeldTerminal g_held;
+
+// How long the main loop waits for the terminal to take the rest of the
+// glyph or sequence it was writing when the run is to end or stop.
+constexpr int kFinishUnitMs = 20;
+// What follows the picture in the hand-back: the colours, the size.
+constexpr std::size_t kRoomAfterPicture = 128;
+
+// Writes what the terminal takes within `timeout_ms` (0: only what it takes
+// at once); the count written. Safe in a signal handler.
+std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    std::size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = write(g_held.fd, bytes + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n == 0 || errno != EAGAIN) {
+            break;  // the terminal is gone
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited =
+            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
+        if (waited >= timeout_ms) {
+            break;
+        }
+        pollfd room{g_held.fd, POLLOUT, 0};
+        poll(&room, 1, static_cast<int>(timeout_ms - waited));
+    }
+    return sent;
+}
+
+// The hand-back's bytes, the last picture among them: room for a whole
+// screen whose every cell changes colour in 24-bit SGR.
+std::array<char, std::size_t{1} << 17> g_hand_back_bytes;
+
+void Append(std::span<char> out, std::size_t& size, std::string_view bytes) {
+    std::size_t n = std::min(bytes.size(), out.size() - size);
+    std::copy_n(bytes.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(size));
+    size += n;
+}
+
+// The bytes that undo what the program changed: the scroll region, the
+// line-drawing set, the alternate screen (the last picture drawn again on
+// the normal screen, when it does not show it yet), the colours (the
+// terminal's default ones, or, when a report follows, the console's current
+// colours, so that it appears in them, as on the PC), the size it asked
+// for. Safe in a signal handler.
+std::size_t HandBackBytes(std::span<char> bytes, bool report_follows) {
+    std::size_t size = 0;
+    if (g_held.region_set) {
+        Append(bytes, size, sequence::kResetRegion);
+    }
+    if (g_held.seven_bit) {
+        Append(bytes, size, sequence::kAsciiSet);
+    }
+    if (g_held.picture_owed && !g_held.unit_cut) {
+        Append(bytes, size, sequence::kLeaveAlternateScreen);
+        std::size_t room = bytes.size() - size - kRoomAfterPicture;
+        size += WriteKeptPicture(bytes.subspan(size, room));
+        g_held.picture_owed = 0;
+    }
+    int colours = g_held.colours;
+    if (colours >= 0 && report_follows) {
+        Append(bytes, size, PenSgrOf(static_cast<Colours>(colours)));
+        g_held.colours_kept = 1;
+    } else if (colours >= 0) {
+        Append(bytes, size, sequence::kDefaultColours);
+    }
+    Append(bytes, size, g_held.size_back.View());
+    return size;
+}
+
+// Where a frame cut short after `from` bytes may stop: the end of the
+// glyph or control sequence that the byte before belongs to.
+std::size_t UnitEnd(std::string_view bytes, std::size_t from) {
+    std::size_t at = 0;
+    while (at < from) {
+        at += UnitLength(bytes, at);
+    }
+    return std::min(at, bytes.size());
+}
+
+// Waits until the terminal has room or a handler leaves a note. The
+// interrupt key noted while the terminal takes nothing ends the run as
+// SIGTERM does: no "^C" could reach the terminal.
+void WaitForRoom() {
+    std::array<pollfd, 2> fds = {{{g_held.fd, POLLOUT, 0}, {WakeDescriptor(), POLLIN, 0}}};
+    poll(fds.data(), fds.size(), -1);
+    if (fds[1].revents & POLLIN) {
+        DrainWakes();
+    }
+    if (BreakNoted() && (fds[0].revents & POLLOUT) == 0) {
+        NoteEnding();
+    }
+}
+
+// Writes bytes from `sent` on, waiting for room as long as it takes,
+// until all are written or a handler notes an end or a stop; the count
+// written in all.
+std::size_t WriteUntilNoted(std::string_view bytes, std::size_t sent) {
+    while (sent < bytes.size() && !EndingNoted() && !StopNoted()) {
+        ssize_t n = write(g_held.fd, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            WaitForRoom();
+        } else if (n == 0 || errno != EINTR) {
+            return bytes.size();  // the terminal is gone; output has nowhere to go
+        }
+    }
+    return sent;
+}
+
+// The end a handler noted during a write, acted on by the main loop.
+[[noreturn]] void EndForNotedSignal() {
+    HandBack(After::kEnd, kHandBackMs);
+    _exit(255);
+}
+
+}  // namespace
+
+void Hold(const TerminalSetup& setup) {
+    g_held.fd = setup.fd;
+    g_held.hand_back = ModesToHandBack(setup.found);
+    g_held.raw = setup.raw;
+    g_held.seven_bit = setup.traits.charset == Charset::kSevenBit ? 1 : 0;
+    g_held.size_back.Set(setup.size_back);
+    PrepareKeptPicture(setup.traits);
+}
+
+int Descriptor() {
+    return g_held.fd;
+}
+
+bool InForeground() {
+    pid_t foreground = tcgetpgrp(g_held.fd);
+    // A terminal that hung up has no foreground job: what is left of it is
+    // the program's, and its reads say that it has gone.
+    return foreground < 0 || foreground == getpgrp();
+}
+
+void NoteShown(bool region_set, Colours current_colours) {
+    g_held.region_set = region_set ? 1 : 0;
+    g_held.colours = current_colours;
+}
+
+void NotePictureOwed(bool owed) {
+    g_held.picture_owed = owed ? 1 : 0;
+}
+
+bool PictureOwed() {
+    return g_held.picture_owed != 0;
+}
+
+void Write(std::string_view bytes) {
+    g_held.writing = 1;
+    std::size_t sent = WriteUntilNoted(bytes, 0);
+    std::size_t unit_end = sent;
+    if (EndingNoted() || StopNoted()) {
+        unit_end = UnitEnd(bytes, sent);
+        sent += WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
+        g_held.unit_cut = sent < unit_end ? 1 : 0;
+    }
+    if (EndingNoted()) {
+        EndForNotedSignal();
+    }
+    g_held.writing = 0;
+    if (TakeStopNote()) {
+        Stop(kHandBackMs);
+        // Resumed: the rest of a glyph cut short goes out before anything
+        // else; the screen is drawn again anyway.
+        g_held.writing = 1;
+        WriteUntilNoted(bytes.substr(0, unit_end), sent);
+        g_held.unit_cut = 0;
+        g_held.writing = 0;
+    }
+    WakeIfNoted();  // the key wait looks at the notes when woken
+}
+
+void HandBack(After after, int timeout_ms) {
+    if (g_held.handed_back) {
+        return;
+    }
+    // An ending signal meanwhile is only noted: no handler's bytes land
+    // inside the hand-back's.
+    sig_atomic_t was_writing = g_held.writing;
+    g_held.writing = 1;
+    if (InForeground()) {  // else the foreground job owns the terminal and its modes
+        std::size_t size = HandBackBytes(g_hand_back_bytes, after == After::kReport);
+        if (!g_held.unit_cut) {
+            WriteWithin(g_hand_back_bytes.data(), size, timeout_ms);
+        }
+        g_held.region_set = 0;
+        g_held.colours = -1;
+        tcsetattr(g_held.fd, TCSANOW, &g_held.hand_back);
+    }
+    if (EndingNoted()) {
+        _exit(255);
+    }
+    g_held.writing = was_writing;
+    g_held.handed_back = after == After::kStop ? 0 : 1;
+}
+
+bool HandedBack() {
+    return g_held.handed_back != 0;
+}
+
+bool Writing() {
+    return g_held.writing != 0;
+}
+
+void Stop(int timeout_ms) {
+    HandBack(After::kStop, timeout_ms);
+    // Stopped by the default action of SIGTSTP itself, as the shell expects
+    // of Ctrl-Z; the handler in force is put back on resume.
+    struct sigaction stop_default {};
+    stop_default.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop_default, &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);  // stops here until continued
+    // cppcheck-suppress unreachableCode
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (TakeBack()) {
+        NoteRepaint();
+    }
+}
+
+bool TakeBack() {
+    if (!InForeground()) {
+        return false;
+    }
+    tcsetattr(g_held.fd, TCSANOW, &g_held.raw);
+    return true;
+}
+
+void RetakeRawIfChanged() {
+    termios now{};
+    if (!InForeground() || tcgetattr(g_held.fd, &now) != 0) {
+        return;
+    }
+    const termios& raw = g_held.raw;
+    bool same = now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
+                now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] &&
+                now.c_cc[VTIME] == raw.c_cc[VTIME];
+    if (!same) {
+        tcsetattr(g_held.fd, TCSANOW, &raw);
+    }
+}
+
+void HandBackDefaultColours(int timeout_ms) {
+    if (g_held.colours_kept) {
+        g_held.colours_kept = 0;
+        WriteWithin(sequence::kDefaultColours.data(), sequence::kDefaultColours.size(), timeout_ms);
+    }
+}
+
+termios ModesToHandBack(termios found) {
+    if ((found.c_lflag & (ICANON | ECHO)) != 0) {
+        return found;
+    }
+    // What `stty sane` sets, but for the control characters and speeds.
+    found.c_iflag |= BRKINT | ICRNL | IXON | IMAXBEL;
+    found.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | INLCR | IGNCR | IXOFF | IXANY | ISTRIP);
+    found.c_oflag |= OPOST | ONLCR;
+    found.c_oflag &= ~static_cast<tcflag_t>(OCRNL | ONOCR | ONLRET | OFILL);
+    found.c_cflag |= CREAD;
+    found.c_lflag |= ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    found.c_lflag &= ~static_cast<tcflag_t>(ECHONL | NOFLSH | TOSTOP | ECHOPRT);
+    return found;
+}
+
+std::size_t UnitLength(std::string_view bytes, std::size_t at) {
+    auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead == 0x1b) {
+        if (at + 1 >= bytes.size()) {
+            return 2;  // cut short: at least one more byte
+        }
+        char next = bytes[at + 1];
+        if (next == '[') {
+            std::size_t end = at + 2;
+            while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
+                ++end;
+            }
+            return end + 1 - at;
+        }
+        return next == '(' ? 3 : 2;
+    }
+    return std::max<std::size_t>(utf8::LengthOf(lead), 1);
+}
+
+}  // namespace console::tty
