@@ -23,7 +23,7 @@ constexpr std::string_view kFileEndMark = "[eof]";
 const std::string kBlankRun(79, '\xFF');
 
 std::string Separator(char arrow) {
-    return std::string(39, kLine) + "[" + arrow + "]" + std::string(37, kLine);
+    return std::string(39, kLine) + '[' + arrow + ']' + std::string(37, kLine);
 }
 
 struct ScrollLook {
