@@ -62,10 +62,10 @@ class Out {
     bool MoveTo(int row, int column) {
         std::array<char, 16> move{};
         std::size_t n = 0;
-        move[n++] = '\x1b';
-        move[n++] = '[';
+        move[n++] = sequence::kEscape;
+        move[n++] = sequence::kControlIntroducer;
         n += Decimal(row, &move[n]);
-        move[n++] = ';';
+        move[n++] = sequence::kSeparator;
         n += Decimal(column, &move[n]);
         move[n++] = sequence::kCursorPosition;
         return Put({move.data(), n});

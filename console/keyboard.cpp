@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "console/sequences.hpp"
 #include "console/utf8.hpp"
 
 namespace console {
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kEsc = sequence::kEscape;
 
 // Final bytes of CSI and SS3 sequences that name a key on their own
 // (ESC [ A, ESC O A, ESC [ 1 ; 5 A, ...).

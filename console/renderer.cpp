@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <numeric>
 #include <span>
 #include <tuple>
@@ -20,35 +19,6 @@ namespace {
 
 using sequence::Csi;
 namespace seq = sequence;
-
-constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// PC colour order (blue first) against ANSI order (red first).
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int Distance(Rgb a, Rgb b) {
-    int r = a.red - b.red;
-    int g = a.green - b.green;
-    int bl = a.blue - b.blue;
-    return r * r + g * g + bl * bl;
-}
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
 // blank glyphs look alike, and NUL, space and 255 all show as a blank.
@@ -82,43 +52,47 @@ void AppendNumber(std::string& out, int n) {
 // foreground and 40-47 for the background.
 void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
     bool foreground = half == Half::kForeground;
-    std::string_view extended = foreground ? "38;" : "48;";
+    int extended = foreground ? seq::kExtendedForeground : seq::kExtendedBackground;
     switch (mode) {
         case ColourMode::kTrueColour: {
             Rgb c = PaletteRgb(colour);
-            out += extended;
-            out += "2;";
+            AppendNumber(out, extended);
+            out += seq::kSeparator;
+            AppendNumber(out, seq::kDirectColour);
+            out += seq::kSeparator;
             AppendNumber(out, c.red);
-            out += ';';
+            out += seq::kSeparator;
             AppendNumber(out, c.green);
-            out += ';';
+            out += seq::kSeparator;
             AppendNumber(out, c.blue);
             return;
         }
         case ColourMode::kXterm256:
-            out += extended;
-            out += "5;";
+            AppendNumber(out, extended);
+            out += seq::kSeparator;
+            AppendNumber(out, seq::kIndexedColour);
+            out += seq::kSeparator;
             AppendNumber(out, Xterm256Of(colour));
             return;
         case ColourMode::kAnsi16:
             break;
     }
-    int base = !foreground ? 40 : colour < 8 ? 30 : 90;
+    int base = !foreground  ? seq::kBackgroundBase
+               : colour < 8 ? seq::kForegroundBase
+                            : seq::kBrightForegroundBase;
     AppendNumber(out, base + AnsiOf(colour));
 }
 
 // Appends the SGR that sets a colour pair from any state of the terminal.
 void AppendPenSgr(std::string& out, Colours colours, ColourMode mode) {
     out += seq::kCsi;
-    out += "0;";
+    AppendNumber(out, seq::kSgrReset);
+    out += seq::kSeparator;
     AppendHalfSgr(out, mode, Half::kForeground, ForegroundOf(colours));
-    out += ';';
+    out += seq::kSeparator;
     AppendHalfSgr(out, mode, Half::kBackground, BackgroundOf(colours));
     out += seq::kSelectGraphic;
 }
-
-// SGR 22: neither bold nor faint.
-constexpr std::string_view kNormalIntensity = "22";
 
 // Appends the SGR that changes the terminal's colours from `from`
 // (unknown: all of them are set) to `to`, naming only the half that
@@ -134,14 +108,14 @@ void AppendPenChange(std::string& out, std::optional<Colours> from, Colours to, 
         if (mode == ColourMode::kAnsi16 && ForegroundOf(to) < 8 && ForegroundOf(*from) >= 8) {
             // 90-97 also set the Linux console's intensity, which 30-37
             // leave as it is: a dark colour after a bright one clears it.
-            out += kNormalIntensity;
-            out += ';';
+            AppendNumber(out, seq::kNormalIntensity);
+            out += seq::kSeparator;
         }
         AppendHalfSgr(out, mode, Half::kForeground, ForegroundOf(to));
     }
     if (BackgroundOf(*from) != BackgroundOf(to)) {
         if (foreground_changes) {
-            out += ';';
+            out += seq::kSeparator;
         }
         AppendHalfSgr(out, mode, Half::kBackground, BackgroundOf(to));
     }
@@ -260,16 +234,7 @@ class Cursor {
 
   private:
     static std::string AbsoluteMove(int column, int row) {
-        std::string s(seq::kCsi);
-        if (row != 1 || column != 1) {
-            s += std::to_string(row);
-        }
-        if (column != 1) {
-            s += ';';
-            s += std::to_string(column);
-        }
-        s += seq::kCursorPosition;
-        return s;
+        return seq::CursorPosition(row, column);
     }
 
     // Relative vertical moves stop at the scroll region's margins (and a
@@ -412,11 +377,7 @@ class Painter {
     // frame; the rows that come in are blank and of unknown colour.
     void Scroll(int top, int bottom, int by) {
         if (picture_.region != Region{top, bottom}) {
-            out_ += seq::kCsi;
-            out_ += std::to_string(top);
-            out_ += ';';
-            out_ += std::to_string(bottom);
-            out_ += seq::kScrollRegion;
+            out_ += seq::ScrollRegion(top, bottom);
             picture_.region = Region{top, bottom};
             cursor_.Forget();
         }
@@ -508,72 +469,6 @@ class Painter {
     std::string out_;
     Cursor cursor_;
 };
-
-}  // namespace
-
-std::string PenSgr(Colours colours, ColourMode mode) {
-    std::string sgr;
-    AppendPenSgr(sgr, colours, mode);
-    return sgr;
-}
-
-Rgb PaletteRgb(int colour) {
-    return kPalette[static_cast<std::size_t>(colour & 0x0F)];
-}
-
-// The colour cube (16 to 231), six levels a channel, then the grey ramp
-// (232 to 255) from 8 up in steps of 10.
-Rgb Xterm256Rgb(int index) {
-    static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
-    if (index >= 232) {
-        auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-        return {grey, grey, grey};
-    }
-    int cube = index - 16;
-    return {kLevels[static_cast<std::size_t>(cube / 36)],
-            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
-            kLevels[static_cast<std::size_t>(cube % 6)]};
-}
-
-int Xterm256Of(int colour) {
-    static const std::array<int, 16> nearest = [] {
-        std::array<int, 16> table{};
-        for (int c = 0; c < 16; ++c) {
-            int best_distance = std::numeric_limits<int>::max();
-            for (int index = 16; index < 256; ++index) {
-                int d = Distance(PaletteRgb(c), Xterm256Rgb(index));
-                if (d < best_distance) {
-                    table[static_cast<std::size_t>(c)] = index;
-                    best_distance = d;
-                }
-            }
-        }
-        return table;
-    }();
-    return nearest[static_cast<std::size_t>(colour & 0x0F)];
-}
-
-int AnsiOf(int colour) {
-    return kAnsiOfPc[static_cast<std::size_t>(colour & 0x07)];
-}
-
-Frame Frame::Of(const Screen& screen) {
-    Frame frame;
-    frame.cells = screen.Cells();
-    frame.cursor_column = screen.CursorColumn();
-    frame.cursor_row = screen.CursorRow();
-    return frame;
-}
-
-Picture Picture::Unknown(int rows, int columns) {
-    Picture picture;
-    picture.frame.cells.fill(kUnknown);
-    picture.rows = rows;
-    picture.columns = columns;
-    return picture;
-}
-
-namespace {
 
 // A scroll pays when it saves more than a couple of rows of drawing.
 constexpr int kRowsWorthAScroll = 2;
@@ -704,17 +599,6 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
     return {start, last.colours};
 }
 
-}  // namespace
-
-Rendered Render(const Picture& before, const RenderRequest& request, const TerminalTraits& traits) {
-    Rendered rendered{{}, before};
-    RenderRequest copy = request;
-    rendered.bytes = RenderOnto(rendered.picture, copy, traits);
-    return rendered;
-}
-
-namespace {
-
 // What still differs on a row after the scroll: a run of cells in one
 // colour pair to draw, or a blank row end to erase.
 struct Change {
@@ -815,6 +699,28 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>
 }
 
 }  // namespace
+
+std::string PenSgr(Colours colours, ColourMode mode) {
+    std::string sgr;
+    AppendPenSgr(sgr, colours, mode);
+    return sgr;
+}
+
+Frame Frame::Of(const Screen& screen) {
+    Frame frame;
+    frame.cells = screen.Cells();
+    frame.cursor_column = screen.CursorColumn();
+    frame.cursor_row = screen.CursorRow();
+    return frame;
+}
+
+Picture Picture::Unknown(int rows, int columns) {
+    Picture picture;
+    picture.frame.cells.fill(kUnknown);
+    picture.rows = rows;
+    picture.columns = columns;
+    return picture;
+}
 
 std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits) {
     Frame& wanted = request.frame;

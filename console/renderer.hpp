@@ -4,50 +4,13 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "console/screen.hpp"
+#include "console/traits.hpp"
 
 namespace console {
-
-enum class ColourMode { kTrueColour, kXterm256, kAnsi16 };
-
-// How glyphs go out: as UTF-8, or, on a terminal in an 8-bit character set
-// (which may take bytes 0x80 to 0x9F as controls), as 7-bit bytes only:
-// ASCII and the VT100 line-drawing set, or plain ASCII alone where the
-// terminal ignores that set.
-enum class Charset { kUtf8, kSevenBit, kAscii };
-
-// What the renderer needs to know of a terminal, found once at start.
-struct TerminalTraits {
-    ColourMode colour_mode = ColourMode::kXterm256;
-    Charset charset = Charset::kUtf8;
-    // Erasing fills cells with the colours in force (BCE); where it does
-    // not, blank row ends are written as blanks.
-    bool erases_in_colour = true;
-
-    TerminalTraits() = default;
-    // A terminal of that colour mode, by default UTF-8 and erasing in colour.
-    // cppcheck-suppress noExplicitConstructor
-    TerminalTraits(ColourMode mode, Charset glyphs = Charset::kUtf8,  // NOLINT
-                   bool erases = true)
-        : colour_mode(mode), charset(glyphs), erases_in_colour(erases) {}
-};
-
-struct Rgb {
-    std::uint8_t red, green, blue;
-};
-// The PC's 16 text colours, as a VGA card shows them.
-Rgb PaletteRgb(int colour);
-// The colour an xterm-256 index from 16 to 255 stands for.
-Rgb Xterm256Rgb(int index);
-// The xterm-256 colour (16-255) nearest to a palette colour.
-int Xterm256Of(int colour);
-// The ANSI colour number (0-7) of a PC colour's low three bits.
-int AnsiOf(int colour);
 
 // What the renderer is to show: the screen's cells and cursor.
 struct Frame {
@@ -104,20 +67,13 @@ struct RenderRequest {
 // The SGR sequence that sets a colour pair from any state of the terminal.
 std::string PenSgr(Colours colours, ColourMode mode);
 
-struct Rendered {
-    std::string bytes;
-    Picture picture;
-};
-
-// The bytes that change the terminal from `before` to the request's frame:
+// The bytes that change the terminal from `picture` to the request's frame:
 // a block of rows that moved up or down is scrolled with a scroll region,
 // then only cells that still differ are sent, colours only where they
 // change, blank row ends erased, the cheapest cursor moves, and the cursor
-// is left where the frame has it.
-Rendered Render(const Picture& before, const RenderRequest& request, const TerminalTraits& traits);
-// The same, turning `picture` into the one after, without copying a picture
-// or a frame: this runs for every key. The request's frame is used up (its
-// blanks become spaces).
+// is left where the frame has it. `picture` becomes the one after, without
+// a copy of a picture or a frame: this runs for every key. The request's
+// frame is used up (its blanks become spaces).
 std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalTraits& traits);
 
 }  // namespace console

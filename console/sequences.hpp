@@ -1,5 +1,6 @@
 // Every control sequence docview sends to a terminal, each with its
-// mnemonic. Nothing else in the program writes an escape.
+// mnemonic, built from its named parts. Nothing else in the program spells
+// an escape.
 //
 // They are the portable set: what xterm, VTE, konsole, the Linux console,
 // tmux, GNU screen and the Windows console host all implement. In
@@ -8,18 +9,41 @@
 // at its bottom margin (IND) or reverse index at its top margin (RI).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace console::sequence {
 
-inline constexpr std::string_view kEsc = "\x1b";
-inline constexpr std::string_view kCsi = "\x1b[";
-
 // C0 controls.
+inline constexpr char kEscape = '\x1b';        // ESC: every sequence starts with it
 inline constexpr char kBell = '\a';            // BEL
 inline constexpr char kCarriageReturn = '\r';  // CR
 inline constexpr char kLineFeed = '\n';        // LF; IND at the bottom margin
+
+// The bytes after ESC that say what follows.
+inline constexpr char kControlIntroducer = '[';  // CSI: parameters, then a final byte
+inline constexpr char kDesignateG0 = '(';        // the G0 character set, in one byte
+
+// Inside a CSI sequence: the parameters, numbers apart by a separator, a
+// DEC private mode marked at their start, and the final byte, which ends
+// the sequence.
+inline constexpr char kSeparator = ';';
+inline constexpr char kPrivateMode = '?';
+inline constexpr char kFirstFinal = '@';
+inline constexpr char kLastFinal = '~';
+constexpr bool IsFinal(char byte) {
+    return byte >= kFirstFinal && byte <= kLastFinal;
+}
+
+// Final bytes of the ESC sequences.
+inline constexpr char kReverseIndexFinal = 'M';   // RI
+inline constexpr char kSaveCursorFinal = '7';     // DECSC
+inline constexpr char kRestoreCursorFinal = '8';  // DECRC
+// The character sets ESC ( puts in G0.
+inline constexpr char kLineDrawingFinal = '0';  // DEC line drawing
+inline constexpr char kAsciiFinal = 'B';        // US ASCII
 
 // Final bytes of the CSI sequences, with their mnemonics.
 inline constexpr char kCursorUp = 'A';         // CUU
@@ -31,48 +55,119 @@ inline constexpr char kEraseInLine = 'K';      // EL
 inline constexpr char kEraseInDisplay = 'J';   // ED
 inline constexpr char kSelectGraphic = 'm';    // SGR
 inline constexpr char kScrollRegion = 'r';     // DECSTBM
-inline constexpr char kWindowOperation = 't';  // the size request
+inline constexpr char kWindowOperation = 't';  // XTWINOPS
+inline constexpr char kSetMode = 'h';          // SM; DECSET with the private mode marker
+inline constexpr char kResetMode = 'l';        // RM; DECRST with it
+
+// The DEC private modes used.
+inline constexpr int kCursorVisible = 25;      // DECTCEM
+inline constexpr int kAlternateScreen = 1049;  // the cursor saved, the screen cleared
+inline constexpr int kAlternateScroll = 1007;  // the wheel sends Up and Down
+
+// The window operation that asks the terminal to take a size.
+inline constexpr int kResizeWindow = 8;
+
+// SGR parameters. A colour of the 16 is a base plus its ANSI number (0-7);
+// an extended colour is 38 or 48, the form, then the colour itself.
+inline constexpr int kSgrReset = 0;          // default colours, no attributes
+inline constexpr int kNormalIntensity = 22;  // neither bold nor faint
+inline constexpr int kForegroundBase = 30;
+inline constexpr int kBackgroundBase = 40;
+inline constexpr int kBrightForegroundBase = 90;
+inline constexpr int kExtendedForeground = 38;
+inline constexpr int kExtendedBackground = 48;
+inline constexpr int kDirectColour = 2;   // then red ; green ; blue
+inline constexpr int kIndexedColour = 5;  // then an xterm-256 index
+
+namespace detail {
+
+// A part of a sequence: a character, a string of them, or a number written
+// in decimal.
+constexpr std::size_t SizeOf(char) {
+    return 1;
+}
+constexpr std::size_t SizeOf(std::string_view part) {
+    return part.size();
+}
+constexpr std::size_t SizeOf(int number) {
+    std::size_t digits = 1;
+    for (; number >= 10; number /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
+constexpr char* Put(char* out, char part) {
+    *out = part;
+    return out + 1;
+}
+constexpr char* Put(char* out, std::string_view part) {
+    for (char c : part) {
+        *out++ = c;
+    }
+    return out;
+}
+constexpr char* Put(char* out, int number) {
+    char* end = out + SizeOf(number);
+    for (char* at = end; at != out; number /= 10) {
+        *--at = static_cast<char>('0' + number % 10);
+    }
+    return end;
+}
+
+template <const auto&... Parts>
+struct Joined {
+    static constexpr std::array<char, (SizeOf(Parts) + ...)> kBytes = [] {
+        std::array<char, (SizeOf(Parts) + ...)> bytes{};
+        char* out = bytes.data();
+        ((out = Put(out, Parts)), ...);
+        return bytes;
+    }();
+};
+
+}  // namespace detail
+
+// The parts one after the other, joined once when the program is built.
+template <const auto&... Parts>
+inline constexpr std::string_view kJoin{detail::Joined<Parts...>::kBytes.data(),
+                                        detail::Joined<Parts...>::kBytes.size()};
+
+inline constexpr std::string_view kCsi = kJoin<kEscape, kControlIntroducer>;
 
 // Whole sequences.
-inline constexpr std::string_view kReverseIndex = "\x1bM";  // RI
-inline constexpr std::string_view kSaveCursor =
-    "\x1b"
-    "7";  // DECSC
-inline constexpr std::string_view kRestoreCursor =
-    "\x1b"
-    "8";                                                          // DECRC
-inline constexpr std::string_view kShowCursor = "\x1b[?25h";      // DECTCEM on
-inline constexpr std::string_view kEraseRowEnd = "\x1b[K";        // EL 0
-inline constexpr std::string_view kEraseBelow = "\x1b[J";         // ED 0
-inline constexpr std::string_view kWholeScreenRegion = "\x1b[r";  // DECSTBM, no margins
-inline constexpr std::string_view kLineDrawingSet = "\x1b(0";     // G0: DEC line drawing
-inline constexpr std::string_view kAsciiSet = "\x1b(B";           // G0: US ASCII
-inline constexpr std::string_view kDefaultColours = "\x1b[0m";    // SGR 0
+inline constexpr std::string_view kReverseIndex = kJoin<kEscape, kReverseIndexFinal>;    // RI
+inline constexpr std::string_view kSaveCursor = kJoin<kEscape, kSaveCursorFinal>;        // DECSC
+inline constexpr std::string_view kRestoreCursor = kJoin<kEscape, kRestoreCursorFinal>;  // DECRC
+inline constexpr std::string_view kShowCursor =
+    kJoin<kCsi, kPrivateMode, kCursorVisible, kSetMode>;                            // DECTCEM on
+inline constexpr std::string_view kEraseRowEnd = kJoin<kCsi, kEraseInLine>;         // EL 0
+inline constexpr std::string_view kEraseBelow = kJoin<kCsi, kEraseInDisplay>;       // ED 0
+inline constexpr std::string_view kWholeScreenRegion = kJoin<kCsi, kScrollRegion>;  // DECSTBM
+inline constexpr std::string_view kLineDrawingSet = kJoin<kEscape, kDesignateG0, kLineDrawingFinal>;
+inline constexpr std::string_view kAsciiSet = kJoin<kEscape, kDesignateG0, kAsciiFinal>;
+inline constexpr std::string_view kDefaultColours =
+    kJoin<kCsi, kSgrReset, kSelectGraphic>;  // SGR 0
 
 // The alternate screen (the cursor saved, the screen cleared) with the
 // wheel as cursor keys on it, and back to the normal screen. Terminals
 // without an alternate screen ignore both.
 inline constexpr std::string_view kEnterAlternateScreen =
-    "\x1b[?1049h"   // the alternate screen
-    "\x1b[?1007h";  // alternate scroll: the wheel sends Up and Down
+    kJoin<kCsi, kPrivateMode, kAlternateScreen, kSetMode,  //
+          kCsi, kPrivateMode, kAlternateScroll, kSetMode>;
 inline constexpr std::string_view kLeaveAlternateScreen =
-    "\x1b[?1007l"
-    "\x1b[?1049l";
+    kJoin<kCsi, kPrivateMode, kAlternateScroll, kResetMode,  //
+          kCsi, kPrivateMode, kAlternateScreen, kResetMode>;
 
 // Removes a scroll region, keeping the cursor where it is: setting the
 // region sends the cursor home, so it is saved and restored around it.
 inline constexpr std::string_view kResetRegion =
-    "\x1b"
-    "7"
-    "\x1b[r"
-    "\x1b"
-    "8";
+    kJoin<kSaveCursor, kWholeScreenRegion, kRestoreCursor>;
 
 // CSI 8 ; rows ; columns t: asks the terminal to take that size (a window
 // operation; terminals that do not allow it ignore it).
 inline std::string SizeRequest(int rows, int columns) {
-    return std::string(kCsi) + "8;" + std::to_string(rows) + ";" + std::to_string(columns) +
-           kWindowOperation;
+    return std::string(kCsi) + std::to_string(kResizeWindow) + kSeparator + std::to_string(rows) +
+           kSeparator + std::to_string(columns) + kWindowOperation;
 }
 
 // CSI n <final>, with n left out when it is 1 (every one of ours defaults
@@ -83,6 +178,31 @@ inline std::string Csi(int n, char final) {
         s += std::to_string(n);
     }
     s += final;
+    return s;
+}
+
+// CUP in its shortest form: CSI row ; column H, the column left out when
+// it is 1 and both when the place is the top left corner.
+inline std::string CursorPosition(int row, int column) {
+    std::string s(kCsi);
+    if (row != 1 || column != 1) {
+        s += std::to_string(row);
+    }
+    if (column != 1) {
+        s += kSeparator;
+        s += std::to_string(column);
+    }
+    s += kCursorPosition;
+    return s;
+}
+
+// DECSTBM with margins: CSI top ; bottom r.
+inline std::string ScrollRegion(int top, int bottom) {
+    std::string s(kCsi);
+    s += std::to_string(top);
+    s += kSeparator;
+    s += std::to_string(bottom);
+    s += kScrollRegion;
     return s;
 }
 

@@ -1,7 +1,6 @@
 #include "console/terminal.hpp"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,24 +50,9 @@ winsize SizeOf(int fd) {
     return size;
 }
 
-// Terminal types known to have no cursor addressing, on which a full
-// screen cannot be shown.
-constexpr std::array<std::string_view, 1> kLineOnlyTerminals = {"dumb"};
-
 std::string_view Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-// The terminal's traits from TERM and COLORTERM; glyphs follow the locale,
-// as Unix programs do: UTF-8 when its character set is UTF-8, 7-bit bytes
-// otherwise. A locale that cannot be loaded is known by its name.
-TerminalTraits TraitsOfThisTerminal(std::string_view term) {
-    std::string_view codeset =
-        std::setlocale(LC_CTYPE, "") != nullptr
-            ? std::string_view(nl_langinfo(CODESET))
-            : CodesetNamed({Environment("LC_ALL"), Environment("LC_CTYPE"), Environment("LANG")});
-    return TraitsFor(term, Environment("COLORTERM"), codeset);
 }
 
 // What the terminal shows, moved up into its scrollback before the first
@@ -105,8 +88,7 @@ bool TooSmall(winsize size) {
 std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     KeepStandardDescriptorsOpen();
     std::string_view term = Environment("TERM");
-    if (std::find(kLineOnlyTerminals.begin(), kLineOnlyTerminals.end(), term) !=
-        kLineOnlyTerminals.end()) {
+    if (LineOnly(term)) {
         error = "this terminal (TERM=" + std::string(term) + ") cannot show a full screen";
         return nullptr;
     }

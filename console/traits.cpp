@@ -1,13 +1,51 @@
 #include "console/traits.hpp"
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <clocale>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
 
 namespace console {
 namespace {
 
 constexpr std::string_view kUtf8 = "UTF-8";
+
+// Terminal types known to have no cursor addressing.
+constexpr std::array<std::string_view, 1> kLineOnlyTerminals = {"dumb"};
+
+constexpr std::array<Rgb, 16> kPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// PC colour order (blue first) against ANSI order (red first).
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int Distance(Rgb a, Rgb b) {
+    int r = a.red - b.red;
+    int g = a.green - b.green;
+    int bl = a.blue - b.blue;
+    return r * r + g * g + bl * bl;
+}
 
 // Terminal types that ignore the line-drawing set in UTF-8 mode, the mode
 // the Linux console runs in by default whatever the user's locale.
@@ -22,11 +60,61 @@ bool SameLetters(std::string_view a, std::string_view b) {
     });
 }
 
+std::string_view Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 }  // namespace
+
+Rgb PaletteRgb(int colour) {
+    return kPalette[static_cast<std::size_t>(colour & 0x0F)];
+}
+
+// The colour cube (16 to 231), six levels a channel, then the grey ramp
+// (232 to 255) from 8 up in steps of 10.
+Rgb Xterm256Rgb(int index) {
+    static constexpr std::array<std::uint8_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return {grey, grey, grey};
+    }
+    int cube = index - 16;
+    return {kLevels[static_cast<std::size_t>(cube / 36)],
+            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+            kLevels[static_cast<std::size_t>(cube % 6)]};
+}
+
+int Xterm256Of(int colour) {
+    static const std::array<int, 16> nearest = [] {
+        std::array<int, 16> table{};
+        for (int c = 0; c < 16; ++c) {
+            int best_distance = std::numeric_limits<int>::max();
+            for (int index = 16; index < 256; ++index) {
+                int d = Distance(PaletteRgb(c), Xterm256Rgb(index));
+                if (d < best_distance) {
+                    table[static_cast<std::size_t>(c)] = index;
+                    best_distance = d;
+                }
+            }
+        }
+        return table;
+    }();
+    return nearest[static_cast<std::size_t>(colour & 0x0F)];
+}
+
+int AnsiOf(int colour) {
+    return kAnsiOfPc[static_cast<std::size_t>(colour & 0x07)];
+}
+
+bool LineOnly(std::string_view term) {
+    return std::find(kLineOnlyTerminals.begin(), kLineOnlyTerminals.end(), term) !=
+           kLineOnlyTerminals.end();
+}
 
 TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
                          std::string_view codeset) {
-    TerminalTraits traits(ColourModeFor(term, colorterm));
+    TerminalTraits traits{ColourModeFor(term, colorterm)};
     if (codeset == kUtf8) {
         traits.charset = Charset::kUtf8;
     } else {
@@ -68,6 +156,14 @@ std::string_view CodesetNamed(const LocaleVariables& variables) {
     std::string_view codeset = name.substr(dot + 1);
     codeset = codeset.substr(0, codeset.find('@'));
     return SameLetters(codeset, kUtf8) || SameLetters(codeset, "utf8") ? kUtf8 : std::string_view{};
+}
+
+TerminalTraits TraitsOfThisTerminal(std::string_view term) {
+    std::string_view codeset =
+        std::setlocale(LC_CTYPE, "") != nullptr
+            ? std::string_view(nl_langinfo(CODESET))
+            : CodesetNamed({Environment("LC_ALL"), Environment("LC_CTYPE"), Environment("LANG")});
+    return TraitsFor(term, Environment("COLORTERM"), codeset);
 }
 
 }  // namespace console

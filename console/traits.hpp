@@ -1,15 +1,50 @@
-// What the environment says of the terminal: its colour depth, how glyphs
-// go out, whether it erases in colour. Decided once at start, from TERM,
-// COLORTERM and the user's locale; the terminfo database is not read (the
-// types that matter announce themselves by name, and a statically linked
-// program would carry its own idea of where that database lives).
+// What a terminal can do, and what the environment says of it: whether it
+// can show a full screen at all, its colour depth and how the PC's colours
+// map onto it, how glyphs go out, whether it erases in colour. Decided once
+// at start, from TERM, COLORTERM and the user's locale; the terminfo
+// database is not read (the types that matter announce themselves by name,
+// and a statically linked program would carry its own idea of where that
+// database lives).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-#include "console/renderer.hpp"
-
 namespace console {
+
+enum class ColourMode { kTrueColour, kXterm256, kAnsi16 };
+
+// How glyphs go out: as UTF-8, or, on a terminal in an 8-bit character set
+// (which may take bytes 0x80 to 0x9F as controls), as 7-bit bytes only:
+// ASCII and the VT100 line-drawing set, or plain ASCII alone where the
+// terminal ignores that set.
+enum class Charset { kUtf8, kSevenBit, kAscii };
+
+// What the renderer needs to know of a terminal, found once at start; by
+// default a 256-colour UTF-8 terminal that erases in colour.
+struct TerminalTraits {
+    ColourMode colour_mode = ColourMode::kXterm256;
+    Charset charset = Charset::kUtf8;
+    // Erasing fills cells with the colours in force (BCE); where it does
+    // not, blank row ends are written as blanks.
+    bool erases_in_colour = true;
+};
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+// The PC's 16 text colours, as a VGA card shows them.
+Rgb PaletteRgb(int colour);
+// The colour an xterm-256 index from 16 to 255 stands for.
+Rgb Xterm256Rgb(int index);
+// The xterm-256 colour (16-255) nearest to a palette colour.
+int Xterm256Of(int colour);
+// The ANSI colour number (0-7) of a PC colour's low three bits.
+int AnsiOf(int colour);
+
+// Whether TERM names a terminal known to have no cursor addressing, on
+// which a full screen cannot be shown.
+bool LineOnly(std::string_view term);
 
 // The colour mode a terminal asks for: 24-bit when COLORTERM says
 // truecolor or 24bit, or TERM is a *-direct type; xterm-256 when TERM names
@@ -35,5 +70,11 @@ struct LocaleVariables {
 // (language_TERRITORY.codeset@modifier); empty otherwise (C, POSIX,
 // nothing, or any other codeset), which means 7-bit.
 std::string_view CodesetNamed(const LocaleVariables& variables);
+
+// The traits of the terminal TERM names, from COLORTERM and the user's
+// locale, which this loads for the character type: glyphs follow it, as
+// Unix programs do, UTF-8 when its character set is UTF-8 and 7-bit bytes
+// otherwise. A locale that cannot be loaded is known by its name.
+TerminalTraits TraitsOfThisTerminal(std::string_view term);
 
 }  // namespace console

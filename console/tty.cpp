@@ -337,19 +337,19 @@ termios ModesToHandBack(termios found) {
 
 std::size_t UnitLength(std::string_view bytes, std::size_t at) {
     auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead == 0x1b) {
+    if (lead == sequence::kEscape) {
         if (at + 1 >= bytes.size()) {
             return 2;  // cut short: at least one more byte
         }
         char next = bytes[at + 1];
-        if (next == '[') {
+        if (next == sequence::kControlIntroducer) {
             std::size_t end = at + 2;
-            while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
+            while (end < bytes.size() && !sequence::IsFinal(bytes[end])) {
                 ++end;
             }
             return end + 1 - at;
         }
-        return next == '(' ? 3 : 2;
+        return next == sequence::kDesignateG0 ? 3 : 2;
     }
     return std::max<std::size_t>(utf8::LengthOf(lead), 1);
 }

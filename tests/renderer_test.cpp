@@ -14,6 +14,7 @@
 #include "console/traits.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
+#include "render.hpp"
 #include "screen_text.hpp"
 #include "vterm_screen.hpp"
 
@@ -24,10 +25,11 @@ using console::ColourMode;
 using console::Frame;
 using console::MakeColours;
 using console::Picture;
-using console::Render;
 using console::RenderRequest;
 using testing_support::AsShown;
 using testing_support::NonPortable;
+using testing_support::Render;
+using testing_support::Rendered;
 using testing_support::ScreenText;
 using testing_support::VtermScreen;
 
@@ -112,7 +114,7 @@ TEST_P(RendererThroughVterm, TerminalShowsEveryFrameExactly) {
         Picture picture = Picture::Unknown(25, 80);
         Frame frame = RandomFrame(random);
         for (int step = 0; step < 30; ++step) {
-            console::Rendered rendered = Render(picture, Request(frame), GetParam());
+            Rendered rendered = Render(picture, Request(frame), GetParam());
             ASSERT_EQ("", NonPortable(rendered.bytes));
             terminal.Feed(rendered.bytes);
             ASSERT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()))
@@ -146,7 +148,7 @@ TEST(Renderer, SevenBitAndNoEraseTerminalsShowEveryFrameExactly) {
         Picture picture = Picture::Unknown(25, 80);
         Frame frame = RandomFrame(random);
         for (int step = 0; step < 30; ++step) {
-            console::Rendered rendered = Render(picture, Request(frame), c.traits);
+            Rendered rendered = Render(picture, Request(frame), c.traits);
             ASSERT_EQ("", NonPortable(rendered.bytes, seven_bit ? testing_support::Wire::kSevenBit
                                                                 : testing_support::Wire::kUtf8))
                 << c.name;
@@ -168,7 +170,7 @@ TEST_P(RendererThroughVterm, DocumentBytesCannotActAsControls) {
                               MakeColours(console::kLightGrey, console::kBlack)};
     }
     VtermScreen terminal;
-    console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame), GetParam());
+    Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame), GetParam());
     EXPECT_EQ("", NonPortable(rendered.bytes));
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
@@ -220,11 +222,9 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
             VtermScreen terminal(25, columns);
             RenderRequest first = Request(TextRows(c.from));
             first.clear_outside = MakeColours(console::kLightGrey, console::kBlack);
-            console::Rendered shown =
-                Render(Picture::Unknown(25, columns), first, ColourMode::kXterm256);
+            Rendered shown = Render(Picture::Unknown(25, columns), first, ColourMode::kXterm256);
             terminal.Feed(shown.bytes);
-            console::Rendered moved =
-                Render(shown.picture, Request(TextRows(c.to)), ColourMode::kXterm256);
+            Rendered moved = Render(shown.picture, Request(TextRows(c.to)), ColourMode::kXterm256);
             terminal.Feed(moved.bytes);
             EXPECT_EQ(0u, moved.bytes.find(c.scroll)) << c.from << " to " << c.to;
             EXPECT_EQ("", NonPortable(moved.bytes));
@@ -254,7 +254,7 @@ TEST(Renderer, WithoutColourEraseNothingIsErased) {
             if (step == 0) {
                 request.clear_outside = MakeColours(console::kLightGrey, console::kBlue);
             }
-            console::Rendered rendered = Render(picture, request, no_erase);
+            Rendered rendered = Render(picture, request, no_erase);
             EXPECT_EQ(std::string::npos, rendered.bytes.find("\x1b[K")) << step;
             EXPECT_EQ(std::string::npos, rendered.bytes.find("\x1b[J")) << step;
             terminal.Feed(rendered.bytes);
@@ -266,31 +266,6 @@ TEST(Renderer, WithoutColourEraseNothingIsErased) {
             bool outside = column > 80 || row > 25;
             EXPECT_EQ(outside ? 1 : 0, terminal.BackgroundAt(column, row)) << column << "," << row;
         }
-    }
-}
-
-// Every palette colour's nearest xterm-256 colour, worked out apart from
-// the program: light grey and dark grey come from the grey ramp (232 on),
-// the rest from the colour cube (16 to 231).
-TEST(Renderer, NearestXterm256ColourOfEveryPaletteColour) {
-    const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
-                                          240, 63, 83, 87, 203, 207, 227, 231};
-    for (int colour = 0; colour < 16; ++colour) {
-        EXPECT_EQ(expected[static_cast<std::size_t>(colour)], console::Xterm256Of(colour))
-            << colour;
-    }
-    // Where the cube ends and the grey ramp begins.
-    struct Case {
-        int index;
-        std::uint8_t red, green, blue;
-    };
-    for (Case c : {Case{16, 0, 0, 0}, Case{21, 0, 0, 255}, Case{230, 255, 255, 215},
-                   Case{231, 255, 255, 255}, Case{232, 8, 8, 8}, Case{233, 18, 18, 18},
-                   Case{255, 238, 238, 238}}) {
-        console::Rgb rgb = console::Xterm256Rgb(c.index);
-        EXPECT_EQ(c.red, rgb.red) << c.index;
-        EXPECT_EQ(c.green, rgb.green) << c.index;
-        EXPECT_EQ(c.blue, rgb.blue) << c.index;
     }
 }
 
@@ -359,9 +334,8 @@ struct MarginCursor {
 // A move from the region's top margin to the row above it is made
 // absolute: one row up, the short way, would stop at the margin.
 TEST(Renderer, CursorMovesAcrossTheTopOfAScrollRegion) {
-    console::Rendered shown =
-        Render(Picture::Unknown(25, 80), Request(TextRows(1)), ColourMode::kXterm256);
-    console::Rendered scrolled = Render(shown.picture, Request(TextRows(2)), ColourMode::kXterm256);
+    Rendered shown = Render(Picture::Unknown(25, 80), Request(TextRows(1)), ColourMode::kXterm256);
+    Rendered scrolled = Render(shown.picture, Request(TextRows(2)), ColourMode::kXterm256);
     ASSERT_TRUE(scrolled.picture.region);
     // The cell on the top margin is drawn first (it is in the colours in
     // force), then the one just above the region.
@@ -369,7 +343,7 @@ TEST(Renderer, CursorMovesAcrossTheTopOfAScrollRegion) {
     frame.At(1, 3) = Cell{'y', MakeColours(console::kLightGrey, console::kBlack)};
     frame.At(2, 2) = Cell{'x', MakeColours(console::kWhite, console::kBlack)};
     frame.cursor_row = 24;
-    console::Rendered moved = Render(scrolled.picture, Request(frame), ColourMode::kXterm256);
+    Rendered moved = Render(scrolled.picture, Request(frame), ColourMode::kXterm256);
     MarginCursor cursor;
     cursor.Feed(shown.bytes + scrolled.bytes);
     cursor.printed.clear();
@@ -381,9 +355,8 @@ TEST(Renderer, CursorMovesAcrossTheTopOfAScrollRegion) {
 
 TEST(Renderer, SendsNothingWhenNothingChanged) {
     Frame frame;
-    console::Rendered first =
-        Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kTrueColour);
-    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kTrueColour);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kTrueColour);
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kTrueColour);
     EXPECT_EQ("", second.bytes);
 }
 
@@ -391,19 +364,19 @@ TEST(Renderer, SendsOnlyTheChangedCellAndMovesTheCursorBack) {
     Frame frame;
     frame.cursor_column = 1;
     frame.cursor_row = 24;
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(62, 25) = Cell{'5', MakeColours(console::kLightGrey, console::kBlack)};
-    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     // Down to row 25, over to column 62, the digit, back to (1, 24).
     EXPECT_EQ("\n\x1b[61C5\x1b[A\r", second.bytes);
 }
 
 TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
     Frame frame;
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(1, 1) = Cell{'a', MakeColours(console::kYellow, console::kBlack)};  // yellow on black
     frame.At(2, 1) = Cell{'b', MakeColours(console::kYellow, console::kBlue)};   // yellow on blue
-    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     EXPECT_EQ("\x1b[93ma\x1b[44mb\r", second.bytes);
 }
 
@@ -412,14 +385,14 @@ TEST(Renderer, ColourChangesSendOnlyTheHalfThatChanged) {
 // clears it with 22, and only then.
 TEST(Renderer, DarkForegroundAfterABrightOneClearsTheIntensity) {
     Frame frame;
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(1, 1) = Cell{'a', MakeColours(console::kYellow, console::kBlack)};
     frame.At(2, 1) = Cell{'b', MakeColours(console::kRed, console::kBlack)};
     frame.At(3, 1) = Cell{'c', MakeColours(console::kGreen, console::kBlack)};
     frame.At(4, 1) = Cell{'d', MakeColours(console::kGreen, console::kBlue)};
-    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     EXPECT_EQ("\x1b[93ma\x1b[22;31mb\x1b[32mc\x1b[44md\r", second.bytes);
-    console::Rendered in_256 =
+    Rendered in_256 =
         Render(Render(Picture::Unknown(25, 80), Request(Frame{}), ColourMode::kXterm256).picture,
                Request(frame), ColourMode::kXterm256);
     EXPECT_EQ(std::string::npos, in_256.bytes.find("22;")) << "only 16 colours need it";
@@ -431,44 +404,13 @@ TEST(Renderer, ChangesGoOutByColourPairInReadingOrder) {
     const console::Colours grey = MakeColours(console::kLightGrey, console::kBlack);
     Frame frame;
     frame.cells.fill(Cell{' ', grey});
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
     frame.At(5, 2) = Cell{'R', MakeColours(console::kLightRed, console::kBlack)};
     frame.At(10, 3) = Cell{'X', grey};
     frame.At(40, 3) = Cell{'Y', grey};
     frame.At(10, 5) = Cell{'Z', grey};
-    console::Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
     EXPECT_EQ("\x1b[3;10HX\x1b[29CY\x1b[5;10HZ\x1b[2;5H\x1b[91mR\x1b[H", second.bytes);
-}
-
-TEST(Renderer, PaletteInEachMode) {
-    EXPECT_EQ(1, console::AnsiOf(4));  // PC red is ANSI red
-    EXPECT_EQ(4, console::AnsiOf(1));  // PC blue is ANSI blue
-    EXPECT_EQ(3, console::AnsiOf(6));  // brown
-    EXPECT_EQ(6, console::AnsiOf(3));  // cyan
-    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "truecolor"));
-    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
-    EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
-    EXPECT_EQ(ColourMode::kAnsi16, console::ColourModeFor("linux", ""));
-}
-
-TEST(Renderer, TraitsFromTermAndLocale) {
-    struct Case {
-        const char* term;
-        const char* codeset;
-        console::Charset charset;
-        bool erases_in_colour;
-    };
-    for (const Case& c : {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true},
-                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kAscii, true},
-                          Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true},
-                          Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false},
-                          Case{"screen", "UTF-8", console::Charset::kUtf8, false},
-                          Case{"screen-256color-bce", "UTF-8", console::Charset::kUtf8, true},
-                          Case{"tmux-256color", "UTF-8", console::Charset::kUtf8, true}}) {
-        console::TerminalTraits traits = console::TraitsFor(c.term, "", c.codeset);
-        EXPECT_EQ(c.charset, traits.charset) << c.term << " " << c.codeset;
-        EXPECT_EQ(c.erases_in_colour, traits.erases_in_colour) << c.term;
-    }
 }
 
 TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
@@ -478,7 +420,7 @@ TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
     frame.At(80, 25) = Cell{'z', MakeColours(console::kWhite, console::kBlue)};
     RenderRequest request = Request(frame);
     request.clear_outside = MakeColours(console::kLightGrey, console::kBlue);
-    console::Rendered rendered = Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
+    Rendered rendered = Render(Picture::Unknown(30, 100), request, ColourMode::kXterm256);
     terminal.Feed(rendered.bytes);
     EXPECT_EQ(ScreenText(AsShown(frame)), ScreenText(terminal.Read()));
     for (auto [column, row] : {std::pair{81, 1}, {100, 25}, {1, 26}, {100, 30}}) {
@@ -493,8 +435,7 @@ TEST(Renderer, SmallerTerminalGetsWhatFits) {
     frame.At(1, 24) = Cell{'y', MakeColours(console::kLightGrey, console::kBlack)};
     frame.At(1, 25) = Cell{'n', MakeColours(console::kLightGrey, console::kBlack)};
     frame.cursor_row = 25;
-    console::Rendered rendered =
-        Render(Picture::Unknown(24, 80), Request(frame), ColourMode::kAnsi16);
+    Rendered rendered = Render(Picture::Unknown(24, 80), Request(frame), ColourMode::kAnsi16);
     terminal.Feed(rendered.bytes);
     EXPECT_EQ('y', terminal.Read().At(1, 24).character);
     EXPECT_EQ(24, terminal.Read().cursor_row);
@@ -504,7 +445,7 @@ TEST(Renderer, SmallerTerminalGetsWhatFits) {
 TEST(Renderer, EachBellRingsOnce) {
     for (int bells : {0, 1, 3}) {
         VtermScreen terminal;
-        console::Rendered rendered =
+        Rendered rendered =
             Render(Picture::Unknown(25, 80), Request(Frame{}, bells), ColourMode::kAnsi16);
         terminal.Feed(rendered.bytes);
         EXPECT_EQ(bells, terminal.bells);
@@ -529,8 +470,8 @@ TEST(Renderer, EveryByteInEveryCharset) {
           std::tuple{console::Charset::kUtf8, testing_support::Wire::kUtf8, "all_glyphs"},
           std::tuple{console::Charset::kAscii, testing_support::Wire::kSevenBit, "ascii_glyphs"}}) {
         VtermScreen terminal;
-        console::Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
-                                            console::TerminalTraits{ColourMode::kAnsi16, charset});
+        Rendered rendered = Render(Picture::Unknown(25, 80), Request(frame),
+                                   console::TerminalTraits{ColourMode::kAnsi16, charset});
         EXPECT_EQ("", NonPortable(rendered.bytes, wire)) << screen;
         EXPECT_EQ(charset == console::Charset::kSevenBit,
                   rendered.bytes.find(console::sequence::kLineDrawingSet) != std::string::npos)
@@ -556,7 +497,7 @@ TEST(Renderer, SevenBitSwitchesSetsOnlyWhereNeeded) {
             static_cast<std::uint8_t>(row[i]), MakeColours(console::kLightGrey, console::kBlack)};
     }
     frame.cursor_column = 6;
-    console::Rendered rendered =
+    Rendered rendered =
         Render(Picture::Unknown(25, 80), Request(frame),
                console::TerminalTraits{ColourMode::kAnsi16, console::Charset::kSevenBit});
     EXPECT_NE(std::string::npos, rendered.bytes.find("a\x1b(0jqq\x1b(Bb")) << rendered.bytes;
@@ -584,7 +525,7 @@ TEST_P(RendererGap, WritesTheGapAgainOnlyWhenShorter) {
         frame.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(c.gap[i]), grey};
     }
     const console::TerminalTraits traits{ColourMode::kAnsi16, c.charset};
-    console::Rendered first = Render(Picture::Unknown(25, 80), Request(frame), traits);
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), traits);
     frame.At(1, 1) = Cell{'X', grey};
     frame.At(static_cast<int>(c.gap.size()) + 2, 1) = Cell{'X', grey};
     EXPECT_EQ(c.expected, Render(first.picture, Request(frame), traits).bytes);

@@ -1,8 +1,12 @@
 // What the environment makes of the terminal: the locale's character set,
-// also when the locale cannot be loaded, and the colour depth.
+// also when the locale cannot be loaded, the colour depth, and the PC
+// palette in each depth.
 #include "console/traits.hpp"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
 
 #include "named_cases.hpp"
 
@@ -79,5 +83,61 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"LinuxInUtf8", "linux", "", "UTF-8", ColourMode::kAnsi16, Charset::kUtf8},
         TermCase{"XtermOutsideUtf8", "xterm", "", "", ColourMode::kAnsi16, Charset::kSevenBit}),
     testing_support::ByName);
+
+// Every palette colour's nearest xterm-256 colour, worked out apart from
+// the program: light grey and dark grey come from the grey ramp (232 on),
+// the rest from the colour cube (16 to 231).
+TEST(Traits, NearestXterm256ColourOfEveryPaletteColour) {
+    const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
+                                          240, 63, 83, 87, 203, 207, 227, 231};
+    for (int colour = 0; colour < 16; ++colour) {
+        EXPECT_EQ(expected[static_cast<std::size_t>(colour)], console::Xterm256Of(colour))
+            << colour;
+    }
+    // Where the cube ends and the grey ramp begins.
+    struct Case {
+        int index;
+        std::uint8_t red, green, blue;
+    };
+    for (Case c : {Case{16, 0, 0, 0}, Case{21, 0, 0, 255}, Case{230, 255, 255, 215},
+                   Case{231, 255, 255, 255}, Case{232, 8, 8, 8}, Case{233, 18, 18, 18},
+                   Case{255, 238, 238, 238}}) {
+        console::Rgb rgb = console::Xterm256Rgb(c.index);
+        EXPECT_EQ(c.red, rgb.red) << c.index;
+        EXPECT_EQ(c.green, rgb.green) << c.index;
+        EXPECT_EQ(c.blue, rgb.blue) << c.index;
+    }
+}
+
+TEST(Traits, PaletteInEachMode) {
+    EXPECT_EQ(1, console::AnsiOf(4));  // PC red is ANSI red
+    EXPECT_EQ(4, console::AnsiOf(1));  // PC blue is ANSI blue
+    EXPECT_EQ(3, console::AnsiOf(6));  // brown
+    EXPECT_EQ(6, console::AnsiOf(3));  // cyan
+    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "truecolor"));
+    EXPECT_EQ(ColourMode::kTrueColour, console::ColourModeFor("xterm", "24bit"));
+    EXPECT_EQ(ColourMode::kXterm256, console::ColourModeFor("xterm-256color", ""));
+    EXPECT_EQ(ColourMode::kAnsi16, console::ColourModeFor("linux", ""));
+}
+
+TEST(Traits, TraitsFromTermAndLocale) {
+    struct Case {
+        const char* term;
+        const char* codeset;
+        console::Charset charset;
+        bool erases_in_colour;
+    };
+    for (const Case& c : {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true},
+                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kAscii, true},
+                          Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true},
+                          Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false},
+                          Case{"screen", "UTF-8", console::Charset::kUtf8, false},
+                          Case{"screen-256color-bce", "UTF-8", console::Charset::kUtf8, true},
+                          Case{"tmux-256color", "UTF-8", console::Charset::kUtf8, true}}) {
+        console::TerminalTraits traits = console::TraitsFor(c.term, "", c.codeset);
+        EXPECT_EQ(c.charset, traits.charset) << c.term << " " << c.codeset;
+        EXPECT_EQ(c.erases_in_colour, traits.erases_in_colour) << c.term;
+    }
+}
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr std::string_view kFileEndMark = "[eof]";
 const std::string kBlankRun(ShownColumns, '\xFF');
 
 std::string Separator(char arrow) {
-    return std::string(39, kLine) + "[" + arrow + "]" + std::string(37, kLine);
+    return std::string(39, kLine) + '[' + arrow + ']' + std::string(37, kLine);
 }
 
 struct ScrollLook {

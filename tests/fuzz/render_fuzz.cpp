@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The colour mode, the character set and whether erasing takes the
     // colours in force, from one byte.
     int kind = script.Next();
-    const console::TerminalTraits traits(static_cast<console::ColourMode>(kind % 3),
+    const console::TerminalTraits traits{static_cast<console::ColourMode>(kind % 3),
                                          static_cast<console::Charset>(kind / 3 % 3),
-                                         kind / 9 % 2 == 0);
+                                         kind / 9 % 2 == 0};
     const bool seven_bit = traits.charset != console::Charset::kUtf8;
     testing_support::VtermScreen terminal(rows, columns);
     console::Picture picture = console::Picture::Unknown(rows, columns);
