@@ -7,11 +7,13 @@
 //                              read failed; the report goes to standard output
 //   interrupt key        255   the console, at its next key read or write or
 //                              at the end (Console::ActOnBreak, Finish)
-//   operating-system     255   SIGTERM, SIGHUP or SIGQUIT: the signal
-//   interrupt                  handlers (console/signals)
+//   operating-system     255   SIGTERM, SIGHUP, SIGQUIT and every other
+//   interrupt                  signal whose default ends a process: the
+//                              handlers (kSignalRules in console/signals)
 //   terminal hang-up     255   the console's read of the terminal
 //                              (TerminalDevice::ReadAvailable)
-//   crash signal         the signal's own, after the hand-back (OnCrash)
+//   crash signal         the signal's own, after the hand-back (OnCrash,
+//                              through console/tty's one hand-back)
 //   no terminal, no      1     main, before or around the run
 //   memory
 //
