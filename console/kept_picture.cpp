@@ -7,22 +7,11 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
+#include "console/fixed_bytes.hpp"
 #include "console/sequences.hpp"
 
 namespace console {
 namespace {
-
-// A few bytes copied out by the writer.
-struct Piece {
-    std::array<char, 48> data{};
-    std::size_t size = 0;
-
-    void Set(std::string_view bytes) {
-        size = std::min(bytes.size(), data.size());
-        std::copy_n(bytes.begin(), size, data.begin());
-    }
-    std::string_view View() const { return {data.data(), size}; }
-};
 
 struct Snapshot {
     std::array<Cell, kCells> cells{};
@@ -34,8 +23,8 @@ struct Snapshot {
 };
 
 struct KeptState {
-    std::array<Piece, 256> pen{};    // the SGR of every colour pair
-    std::array<Piece, 256> glyph{};  // every byte as it goes out
+    std::array<FixedBytes, 256> pen{};    // the SGR of every colour pair
+    std::array<FixedBytes, 256> glyph{};  // every byte as it goes out
     std::array<bool, 256> line_drawing{};
     bool erases_in_colour = true;
     std::array<Snapshot, 2> kept{};

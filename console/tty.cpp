@@ -10,6 +10,7 @@
 #include <ctime>
 #include <span>
 
+#include "console/fixed_bytes.hpp"
 #include "console/kept_picture.hpp"
 #include "console/sequences.hpp"
 #include "console/signals.hpp"
@@ -18,18 +19,6 @@
 namespace console::tty {
 namespace {
 
-// A few bytes a handler can copy out: no allocation, no destructor.
-struct Bytes {
-    std::array<char, 48> data{};
-    std::size_t size = 0;
-
-    void Set(std::string_view bytes) {
-        size = std::min(bytes.size(), data.size());
-        std::copy_n(bytes.begin(), size, data.begin());
-    }
-    std::string_view View() const { return {data.data(), size}; }
-};
-
 // The terminal and what the program changed on it. Set once by Hold, then
 // kept up by the main loop; the handlers read it, and change it only in
 // HandBack, Stop and TakeBack.
@@ -37,7 +26,7 @@ struct HeldTerminal {
     int fd = -1;
     termios hand_back{};  // the modes to hand back
     termios raw{};
-    Bytes size_back;
+    FixedBytes size_back;
     volatile sig_atomic_t seven_bit = 0;  // the line-drawing set may be in force
     volatile sig_atomic_t region_set = 0;
     volatile sig_atomic_t colours = -1;  // the console's current colours; -1 none
