@@ -12,7 +12,13 @@
 namespace mkdoc {
 namespace {
 
-constexpr std::array<int, 3> kRemovingSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the program, except the crashes: the
+// user's keys (SIGINT, SIGQUIT), the session and kill (SIGHUP, SIGTERM),
+// the user's limits (SIGXFSZ from ulimit -f, SIGXCPU from ulimit -t), a
+// closed standard error (SIGPIPE) and the timers and user signals.
+constexpr std::array kRemovingSignals = {SIGINT,    SIGQUIT, SIGTERM, SIGHUP,  SIGXFSZ,
+                                         SIGXCPU,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                         SIGVTALRM, SIGPROF, SIGPWR};
 
 // The name the signal handler removes, or none; set and cleared with the
 // signals blocked, so that a signal never finds it half made.

@@ -15,9 +15,10 @@ bool WriteAll(int fd, std::string_view bytes);
 
 class TemporaryFile {
   public:
-    // Makes SIGINT, SIGTERM and SIGHUP remove the file before the program
-    // ends by the signal as it would have; a signal that was ignored when
-    // the program started stays ignored. Called once, at the start.
+    // Makes every signal whose default ends the program, crashes aside,
+    // remove the file before the program ends by the signal as it would
+    // have; a signal that was ignored when the program started stays
+    // ignored. Called once, at the start.
     static void RemoveOnSignals();
 
     TemporaryFile() = default;

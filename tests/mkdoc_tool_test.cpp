@@ -427,12 +427,14 @@ TEST(MkdocTool, ReadsAFileIntoAnotherDirectory) {
     EXPECT_EQ(0644u, status.st_mode & 0777u);  // as the umask allows
 }
 
-// An interrupt, a termination or a hang-up, while the tool waits for more
-// text or while it is busy writing, removes the temporary file; the tool
-// then ends by the signal.
+// Every signal whose default ends the tool, while it waits for more text
+// or while it is busy writing, removes the temporary file; the tool then
+// ends by the signal. Some come from the user's limits and keys: SIGXFSZ
+// from `ulimit -f`, SIGXCPU from `ulimit -t`, SIGQUIT from Ctrl-\.
 TEST(MkdocTool, SignalsLeaveNoTemporaryFile) {
     std::signal(SIGPIPE, SIG_IGN);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGPIPE, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGPWR}) {
         for (bool busy : {false, true}) {
             TempDir dir;
             Tool tool({}, dir.Path());
