@@ -166,7 +166,7 @@ void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
     const mkdoc::Refusal& refusal = converter.Refused();
     if (refusal.not_utf8 || refusal.too_many_lines) {
         temporary.Remove();
-        Fail(mkdoc::RefusalOf(refusal, options.file));
+        Fail(mkdoc::RefusalOf(refusal, options.file, {options.directory, options.force}));
     }
 }
 

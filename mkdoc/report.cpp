@@ -96,12 +96,20 @@ std::vector<std::string> AccountOf(const Account& account) {
     return said;
 }
 
-std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name) {
+std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name,
+                                   const Destination& destination) {
     std::string shown = name.empty() ? "standard input" : Shown(name);
+    std::string tool = "docview-mkdoc";
+    if (destination.directory != ".") {
+        tool += " -C " + Quoted(Shown(destination.directory));
+    }
+    if (destination.force) {
+        tool += " --force";
+    }
     // A command line that mends the text on its way in.
     auto mended = [&](const std::string& command) {
-        return name.empty() ? "... | " + command + " | docview-mkdoc"
-                            : command + " " + Quoted(Shown(name)) + " | docview-mkdoc";
+        return name.empty() ? "... | " + command + " | " + tool
+                            : command + " " + Quoted(Shown(name)) + " | " + tool;
     };
     std::string most = std::to_string(viewer::MaxDocumentLines);
     if (refusal.too_many_lines) {

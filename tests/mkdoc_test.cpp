@@ -359,18 +359,51 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
     EXPECT_EQ((std::vector<std::string>{
                   "notes.txt has more than 1000 lines, the most docview views; nothing was written",
                   "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc"}),
-              mkdoc::RefusalOf(too_long, "notes.txt"));
+              mkdoc::RefusalOf(too_long, "notes.txt", {}));
     EXPECT_EQ("cut it first, for example: ... | head -n 1000 | docview-mkdoc",
-              mkdoc::RefusalOf(too_long, "").back());
+              mkdoc::RefusalOf(too_long, "", {}).back());
     mkdoc::Refusal latin1;
     latin1.not_utf8 = mkdoc::Position{2, 4};
     EXPECT_EQ((std::vector<std::string>{
                   "my notes is not UTF-8 text: line 2, byte 4; nothing was written",
                   "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 'my notes' | "
                   "docview-mkdoc"}),
-              mkdoc::RefusalOf(latin1, "my notes"));
+              mkdoc::RefusalOf(latin1, "my notes", {}));
     EXPECT_EQ("standard input is not UTF-8 text: line 2, byte 4; nothing was written",
-              mkdoc::RefusalOf(latin1, "").front());
+              mkdoc::RefusalOf(latin1, "", {}).front());
+}
+
+// The command line offered goes where the refused one was to go: the same
+// directory, and --force when it was given.
+TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
+    mkdoc::Refusal too_long;
+    too_long.too_many_lines = true;
+    mkdoc::Refusal latin1;
+    latin1.not_utf8 = mkdoc::Position{1, 4};
+    struct Case {
+        const mkdoc::Refusal& refusal;
+        std::string name;
+        mkdoc::Destination destination;
+        std::string offered;
+    };
+    for (const Case& c : {
+             Case{too_long,
+                  "notes.txt",
+                  {"out", true},
+                  "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out "
+                  "--force"},
+             Case{too_long,
+                  "",
+                  {"my docs", false},
+                  "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
+             Case{latin1,
+                  "l1.txt",
+                  {".", true},
+                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
+                  "docview-mkdoc --force"},
+         }) {
+        EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
+    }
 }
 
 TEST(Mkdoc, NamesAreShownWithTheirControlsEscaped) {
