@@ -100,6 +100,11 @@ Options ParseArguments(int argc, char** argv) {
     if (files.size() > 1) {
         UsageError("one FILE at most");
     }
+    if (!files.empty() && files.front().empty()) {
+        // An empty name, as from an unset variable, names no file; it is
+        // not standard input.
+        FailWithError("cannot read ''", ENOENT);
+    }
     if (!files.empty() && files.front() != "-") {
         options.file = files.front();
     }
