@@ -1,4 +1,5 @@
 // The real program in a pseudo-terminal, read through libvterm.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -963,6 +964,33 @@ TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
     EXPECT_EQ(1, WEXITSTATUS(status));
     EXPECT_NE(std::string::npos, message.find("terminal")) << message;
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
+}
+
+// The usage that cannot be written is a failure, and says so: standard
+// output on a full disk, or closed.
+TEST(EndToEnd, HelpThatCannotBeWrittenFailsAndSaysSo) {
+    for (bool closed : {false, true}) {
+        int errors[2];
+        ASSERT_EQ(0, pipe(errors));
+        pid_t child = fork();
+        if (child == 0) {
+            if (closed) {
+                close(1);
+            } else {
+                dup2(open("/dev/full", O_WRONLY), 1);
+            }
+            dup2(errors[1], 2);
+            execl(kBinary.c_str(), kBinary.c_str(), "--help", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(errors[1]);
+        std::string message = ReadToEnd(errors[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(1, WEXITSTATUS(status)) << closed;
+        EXPECT_EQ(0u, message.find("docview: cannot write to standard output: ")) << message;
+        EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
+    }
 }
 
 // Everything the program sends, in every kind of run, is in the portable

@@ -1,6 +1,8 @@
 // docview: shows the document in the current directory, a screen at a time.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -53,9 +55,15 @@ Request RequestOf(int argc, char** argv) {
     return version.empty() ? Request::kRun : Request::kShowVersion;
 }
 
+// The usage or the version on standard output; a write that fails is a
+// failure, said on standard error.
 int Print(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kCannotRun;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "docview: cannot write to standard output: %s\n", std::strerror(errno));
+    return kCannotRun;
 }
 
 }  // namespace
