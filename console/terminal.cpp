@@ -298,6 +298,9 @@ bool TerminalDevice::WaitForInput(int timeout_ms) {
     if (ready <= 0) {
         return ready < 0;  // interrupted counts as woken, not as timed out
     }
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+        tty::LookForForeground();  // a terminal gone is the program's to read to its end
+    }
     if (fds[1].revents & POLLIN) {
         DrainWakes();
     }

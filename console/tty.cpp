@@ -40,6 +40,7 @@ struct HeldTerminal {
     // reading: no byte may follow it until its rest has gone out.
     volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
+    volatile sig_atomic_t foreground = 1;  // as InForeground says
 };
 HeldTerminal g_held;
 
@@ -176,6 +177,7 @@ void Hold(const TerminalSetup& setup) {
     g_held.raw = setup.raw;
     g_held.seven_bit = setup.traits.charset == Charset::kSevenBit ? 1 : 0;
     g_held.size_back.Set(setup.size_back);
+    LookForForeground();
     PrepareKeptPicture(setup.traits);
 }
 
@@ -184,10 +186,14 @@ int Descriptor() {
 }
 
 bool InForeground() {
+    return g_held.foreground != 0;
+}
+
+void LookForForeground() {
     pid_t foreground = tcgetpgrp(g_held.fd);
     // A terminal that hung up has no foreground job: what is left of it is
     // the program's, and its reads say that it has gone.
-    return foreground < 0 || foreground == getpgrp();
+    g_held.foreground = foreground < 0 || foreground == getpgrp() ? 1 : 0;
 }
 
 void NoteShown(bool region_set, Colours current_colours) {
@@ -281,6 +287,7 @@ void Stop(int timeout_ms) {
 }
 
 bool TakeBack() {
+    LookForForeground();
     if (!InForeground()) {
         return false;
     }

@@ -47,8 +47,14 @@ int Descriptor();
 // Whether this process's group is the terminal's foreground job: only then
 // are the terminal, its modes and its input the program's. A background
 // job that set the modes or read would be stopped (SIGTTOU, SIGTTIN), and
-// would take what belongs to the foreground job. Safe in a signal handler.
+// would take what belongs to the foreground job. As last looked at (no
+// system call, so the key wait pays nothing for it); safe in a signal
+// handler.
 bool InForeground();
+// Looks again: at the start, on every continue (a shell moves a job to or
+// from the foreground only while it is stopped, and continues it after),
+// and when the terminal hangs up. Safe in a signal handler.
+void LookForForeground();
 
 // What a paint left on the terminal, for the hand-back to undo.
 void NoteShown(bool region_set, Colours current_colours);
