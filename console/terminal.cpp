@@ -165,12 +165,14 @@ void TerminalDevice::Paint(bool awaiting_key) {
     awaiting_key_ = awaiting_key;
     painted_ = true;
     RenderRequest request{Frame::Of(shown_), bells_, clear_outside_};
+    // Kept as the screen has it, without the size notice, which the normal
+    // screen is not left with.
+    KeepPicture(request.frame, picture_.rows, picture_.columns, last_clear_);
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);
     }
     std::string bytes = RenderOnto(picture_, request, traits_);
     tty::NoteShown(picture_.region.has_value(), shown_.CurrentColours());
-    KeepPicture(Frame::Of(shown_), picture_.rows, picture_.columns, last_clear_);
     bells_ = 0;
     clear_outside_.reset();
     tty::Write(bytes);
