@@ -197,7 +197,7 @@ bool InsideSequence(unsigned char c) {
     return c >= 0x20 && c <= 0x3F;
 }
 bool EndsSequence(unsigned char c) {
-    return c >= 0x40 && c <= 0x7E;
+    return sequence::IsFinal(static_cast<char>(c));
 }
 
 Step DecodeCsi(std::string_view in) {
