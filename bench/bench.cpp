@@ -2,14 +2,18 @@
 // a plain read loop on this machine, in the same run, as medians over
 // repeated runs with their spread, and each target checked against them.
 // Usage: bench DOCVIEW WORKDIR RESULTS.md [PART]; docview-mkdoc is taken
-// from DOCVIEW's directory. `bench --read-loop FILE` is the read loop.
+// from DOCVIEW's directory. `bench --read-loop FILE` is the read loop;
+// `bench --answer FILE` the floor under a key's answer.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +96,52 @@ double CpuMicroseconds(pid_t pid) {
     return ns / 1e3;
 }
 
+// Every program measured runs on one processor and the bench on another,
+// so that programs compared side by side share the same caches, clock and
+// neighbours: unpinned, two runs of the same program measured in turns
+// differed by a tenth or more, pinned by two hundredths. The processors are
+// the last two the bench may use (one, when it may use only one).
+struct Processors {
+    int programs = -1;
+    int bench = -1;
+};
+
+Processors ChooseProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    Processors chosen;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return chosen;
+    }
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) {
+            continue;
+        }
+        if (chosen.programs < 0) {
+            chosen.programs = cpu;
+        } else {
+            chosen.bench = cpu;
+            break;
+        }
+    }
+    if (chosen.bench < 0) {
+        chosen.bench = chosen.programs;
+    }
+    return chosen;
+}
+
+const Processors kProcessors = ChooseProcessors();
+
+void PinTo(int cpu) {
+    if (cpu < 0) {
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 // A program running in an 80 x 25 pseudo-terminal of its own.
 class Terminal {
   public:
@@ -107,6 +157,7 @@ class Terminal {
         ioctl(master_, TIOCSWINSZ, &size);
         pid_ = fork();
         if (pid_ == 0) {
+            PinTo(kProcessors.programs);
             setsid();
             int tty = open(slave.c_str(), O_RDWR);
             dup2(tty, 0);
@@ -266,6 +317,7 @@ RunTime TimeCommand(const std::vector<std::string>& argv, const std::string& dir
     auto start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        PinTo(kProcessors.programs);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         if (chdir(dir.c_str()) != 0) {
@@ -333,6 +385,39 @@ int ReadLoop(const char* path) {
     while (read(fd, buffer, viewer::kCountReadSize) > 0) {
     }
     return 0;
+}
+
+// The floor under every key's answer: what any program pays that waits
+// for a key, opens the document again and reads it from its first byte (as
+// the viewer's page load does), and writes its answer. A key here is a
+// number, the size of the answer to write; nothing else is done.
+int Answer(const char* path) {
+    termios raw{};
+    tcgetattr(STDIN_FILENO, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    void* buffer = std::aligned_alloc(4096, viewer::kSmallestPageRead);
+    const std::string answer(std::size_t{1} << 16, 'x');
+    int fd = -1;
+    for (;;) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        poll(&input, 1, -1);
+        std::array<char, 64> key{};
+        ssize_t n = read(STDIN_FILENO, key.data(), key.size() - 1);
+        if (n <= 0 || buffer == nullptr) {
+            return 0;
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat status {};
+        if (fd < 0 || fstat(fd, &status) != 0 || read(fd, buffer, viewer::kSmallestPageRead) < 0) {
+            return 1;
+        }
+        std::size_t size = std::min<std::size_t>(std::strtoul(key.data(), nullptr, 10), answer.size());
+        [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, answer.data(), size);
+    }
 }
 
 struct Timings {
@@ -563,6 +648,7 @@ struct KeyRow {
     double bytes[2];   // docview, less: mean per press
     double cpu_us[2];  // mean per press: the run time over all presses, divided
     double cpu_median_us[2];
+    double floor_us;  // the floor's, mean per press
 };
 
 constexpr int kPresses = 200;
@@ -602,21 +688,23 @@ std::vector<KeyCase> KeyCases(int lines) {
     };
 }
 
-std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::string& dir,
-                         const std::string& title, const std::string& mode,
+std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::string& self,
+                         const std::string& dir, const std::string& title, const std::string& mode,
                          const std::vector<std::string>& env) {
     const int lines = LinesIn(dir + "/" + kDocumentName);
     report.table << "\n### Keys, " << title << ", " << mode << "\n\n";
     report.Row({"key", "docview bytes (mean)", "less bytes (mean)", "bytes ratio",
                 "docview CPU µs per key, mean (median)", "less CPU µs per key, mean (median)",
-                "CPU ratio, of means (of medians)"});
-    report.Row({"---", "---", "---", "---", "---", "---", "---"});
+                "CPU ratio, of means (of medians)", "floor CPU µs per key (mean)",
+                "floor ÷ less's CPU", "docview above the floor, µs"});
+    report.Row({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---"});
     std::vector<KeyRow> rows;
     for (const KeyCase& c : KeyCases(lines)) {
         // Both programs run side by side and take turns, one key each, so
         // that the machine's noise falls on both alike.
         Terminal viewer({docview}, env, dir);
         Terminal pager({"/usr/bin/less", kDocumentName}, env, dir);
+        Terminal floor({self, "--answer", kDocumentName}, env, dir);
         std::array<Terminal*, 2> terminals = {&viewer, &pager};
         auto go = [](Terminal& t, const std::string& key, int times) {
             for (int i = 0; i < times; ++i) {
@@ -641,7 +729,7 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
                 go(t, kDown, (c.top - 1) % kViewerPageStep);
             }
         };
-        KeyResult results[2];
+        KeyResult results[2], floor_results;
         for (std::size_t program = 0; program < terminals.size(); ++program) {
             terminals[program]->Burst(300);
             place(program);
@@ -656,13 +744,17 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
                     go(*terminals[program], c.back, 1);
                 }
             }
+            // The floor answers with as many bytes as docview just did.
+            MeasureKey(floor, std::to_string(static_cast<long>(results[0].bytes.back())),
+                       floor_results);
         }
         // Bytes are the mean over every press, the first one (which may set
         // a scroll region) counted too.
         KeyRow row{c.name,
                    {Mean(results[0].bytes), Mean(results[1].bytes)},
                    {Mean(results[0].cpu_us), Mean(results[1].cpu_us)},
-                   {StatsOf(results[0].cpu_us).median, StatsOf(results[1].cpu_us).median}};
+                   {StatsOf(results[0].cpu_us).median, StatsOf(results[1].cpu_us).median},
+                   Mean(floor_results.cpu_us)};
         rows.push_back(row);
         auto cpu = [&](int program) {
             return Format(row.cpu_us[program], 0) + " (" + Format(row.cpu_median_us[program], 0) +
@@ -671,7 +763,9 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
         report.Row({c.name, Format(row.bytes[0], 1), Format(row.bytes[1], 1),
                     Format(row.bytes[0] / row.bytes[1], 2), cpu(0), cpu(1),
                     Format(row.cpu_us[0] / row.cpu_us[1], 2) + " (" +
-                        Format(row.cpu_median_us[0] / row.cpu_median_us[1], 2) + ")"});
+                        Format(row.cpu_median_us[0] / row.cpu_median_us[1], 2) + ")",
+                    Format(row.floor_us, 0), Format(row.floor_us / row.cpu_us[1], 2),
+                    Format(row.cpu_us[0] - row.floor_us, 0)});
     }
     return rows;
 }
@@ -721,8 +815,8 @@ bool MakeRealText(const std::string& mkdoc, const std::string& dir) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void AllKeys(Report& report, const std::string& docview, const std::string& small,
-             const std::string& real) {
+void AllKeys(Report& report, const std::string& docview, const std::string& self,
+             const std::string& small, const std::string& real) {
     struct Document {
         std::string dir, title, name;
         bool real_text;
@@ -745,7 +839,7 @@ void AllKeys(Report& report, const std::string& docview, const std::string& smal
         {"TERM=xterm-256color", {"TERM=xterm-256color", "LESSHISTFILE=-"}, false}};
     for (const Document& d : documents) {
         for (const Mode& m : modes) {
-            std::vector<KeyRow> rows = Keys(report, docview, d.dir, d.title, m.name, m.env);
+            std::vector<KeyRow> rows = Keys(report, docview, self, d.dir, d.title, m.name, m.env);
             CheckKeys(report, rows, d.name, m.truecolour ? "24-bit" : "256 colours", d.real_text,
                       m.truecolour);
         }
@@ -896,6 +990,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--read-loop") {
         return ReadLoop(argv[2]);
     }
+    if (argc == 3 && std::string(argv[1]) == "--answer") {
+        return Answer(argv[2]);
+    }
     if (argc != 4 && argc != 5) {
         std::fprintf(
             stderr,
@@ -920,6 +1017,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(small);
     std::filesystem::create_directories(work + "/big");
     WriteFile(small + "/" + kDocumentName, ThousandLines());
+    PinTo(kProcessors.bench);
     std::string load_before = LoadAverage();
     auto started = Clock::now();
 
@@ -930,7 +1028,7 @@ int main(int argc, char** argv) {
         if (!made) {
             std::fprintf(stderr, "bench: no real text (GPL-3 or docview-mkdoc missing)\n");
         }
-        AllKeys(report, docview, small, made ? real : "");
+        AllKeys(report, docview, self, small, made ? real : "");
     }
     if (wanted("start")) {
         StartAndMemory(report, docview, small);
@@ -959,7 +1057,14 @@ int main(int argc, char** argv) {
            "side in one run of `make bench` (the release build, statically linked); ratios are "
            "docview's figure divided by the other's, taken within this run. CPU time per key is "
            "the program's own run time from /proc/PID/schedstat around each of "
-        << kPresses << " presses, steadier than latency on a shared machine.\n";
+        << kPresses
+        << " presses, steadier than latency on a shared machine. Every program measured runs "
+           "on one processor (number "
+        << kProcessors.programs << ") and the bench on another (" << kProcessors.bench
+        << "). The floor is `bench --answer`: a program that only waits for each key, opens "
+           "the document again and reads its first 16 KiB, as the viewer's page load does, and "
+           "answers with as many bytes as docview just did: what any program that follows "
+           "that rule pays for a key before it does any work of its own.\n";
     WriteTargets(out, report.targets);
     out << report.table.str();
     out << "\nCommands: `docview` and `less " << kDocumentName
