@@ -415,7 +415,8 @@ int Answer(const char* path) {
         if (fd < 0 || fstat(fd, &status) != 0 || read(fd, buffer, viewer::kSmallestPageRead) < 0) {
             return 1;
         }
-        std::size_t size = std::min<std::size_t>(std::strtoul(key.data(), nullptr, 10), answer.size());
+        std::size_t size =
+            std::min<std::size_t>(std::strtoul(key.data(), nullptr, 10), answer.size());
         [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, answer.data(), size);
     }
 }
