@@ -15,18 +15,27 @@ bool IsControl(char byte) {
     return IsWriteControl(static_cast<std::uint8_t>(byte));
 }
 
-// How many of the first `limit` bytes are drawn rather than acted on. Text
-// rarely holds a control, so eight bytes are looked at a time: a word with
-// no byte at or below the highest control holds none.
-std::size_t DrawnRun(const char* text, std::size_t limit) {
+// Whether any of eight bytes is at or below the highest control.
+bool HasLowByte(const char* eight) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, eight, sizeof word);
+    return ((word - kOnes * (kHighestWriteControl + 1)) & ~word & (kOnes * 0x80)) != 0;
+}
+
+// How many of the first `limit` bytes are drawn rather than acted on. Text
+// rarely holds a control, so eight bytes are looked at a time, the last
+// eight ending at the limit (overlapping the word before them): words
+// with no byte at or below the highest control hold none. Only from a word
+// that has one are the bytes looked at one by one.
+std::size_t DrawnRun(const char* text, std::size_t limit) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
     std::size_t run = 0;
-    for (; run + sizeof kOnes <= limit; run += sizeof kOnes) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + run, sizeof word);
-        if (((word - kOnes * (kHighestWriteControl + 1)) & ~word & (kOnes * 0x80)) != 0) {
-            break;
-        }
+    while (run + kWord <= limit && !HasLowByte(text + run)) {
+        run += kWord;
+    }
+    if (run < limit && limit >= kWord && run + kWord > limit && !HasLowByte(text + limit - kWord)) {
+        return limit;
     }
     while (run < limit && !IsControl(text[run])) {
         ++run;
@@ -87,20 +96,28 @@ void Screen::Write(std::uint8_t byte) {
 }
 
 void Screen::Write(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // A run of bytes that are drawn, short of the row's last column,
-        // goes into the cells at once; the rest goes byte by byte.
-        auto room = static_cast<std::size_t>(kColumns - column_);
-        std::size_t run = DrawnRun(text.data() + i, std::min(room, text.size() - i));
-        Cell* cell = &cells_[CellIndex(column_, row_)];
-        for (std::size_t k = 0; k < run; ++k) {
-            cell[k] = Cell{static_cast<std::uint8_t>(text[i + k]), colours_};
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at != end) {
+        if (IsControl(*at)) {
+            Write(static_cast<std::uint8_t>(*at++));
+            continue;
         }
+        // A run of bytes that are drawn, up to the row's last column, goes
+        // into the cells at once; a local copy of the colours lets the
+        // compiler fill many cells a step.
+        auto room = static_cast<std::size_t>(kColumns - column_ + 1);
+        std::size_t run = DrawnRun(at, std::min(room, static_cast<std::size_t>(end - at)));
+        Cell* cell = &cells_[CellIndex(column_, row_)];
+        const Colours colours = colours_;
+        for (std::size_t k = 0; k < run; ++k) {
+            cell[k] = Cell{static_cast<std::uint8_t>(at[k]), colours};
+        }
+        at += run;
         column_ += static_cast<int>(run);
-        i += run;
-        if (i < text.size()) {
-            Write(static_cast<std::uint8_t>(text[i++]));
+        if (column_ > kColumns) {
+            column_ = 1;
+            LineFeed();
         }
     }
 }

@@ -18,8 +18,17 @@ inline constexpr std::size_t kCells = std::size_t{kColumns} * kRows;
 // Screen::Write. None is above the carriage return.
 inline constexpr std::string_view kWriteControls = "\a\b\n\r";
 inline constexpr char kHighestWriteControl = '\r';
+// The write controls as bits of a mask, bit n for byte n, so that a byte
+// is told in one test.
+inline constexpr std::uint32_t kWriteControlBits = [] {
+    std::uint32_t bits = 0;
+    for (char control : kWriteControls) {
+        bits |= 1U << static_cast<unsigned>(control);
+    }
+    return bits;
+}();
 constexpr bool IsWriteControl(std::uint8_t byte) {
-    return kWriteControls.find(static_cast<char>(byte)) != std::string_view::npos;
+    return byte <= kHighestWriteControl && ((kWriteControlBits >> byte) & 1U) != 0;
 }
 
 // Where the cell at a 1-based position stands in a row-by-row array.
