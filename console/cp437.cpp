@@ -283,17 +283,64 @@ std::string_view GlyphUtf8(std::uint8_t byte) {
     return {glyph.bytes.data(), glyph.size};
 }
 
-// Each glyph is copied as three bytes, and the end moved on by its length.
-void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
-    std::size_t start = out.size();
-    out.resize(start + sizeof(Utf8Glyph::bytes) * bytes.size());
-    char* to = out.data() + start;
-    for (std::uint8_t byte : bytes) {
-        const Utf8Glyph& glyph = kUtf8Glyphs[byte];
-        std::memcpy(to, glyph.bytes.data(), sizeof glyph.bytes);
-        to += glyph.size;
+namespace {
+
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Whether each of eight bytes is printable ASCII (0x20 to 0x7E), whose
+// glyph is the byte itself: none is below 0x20 and none above 0x7E.
+bool AllPrintableAscii(const std::uint8_t* eight) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, eight, sizeof word);
+    std::uint64_t below = (word - kOnes * 0x20) & ~word;
+    std::uint64_t above = (word + kOnes * (0x7F - 0x7E)) | word;
+    return ((below | above) & (kOnes * 0x80)) == 0;
+}
+
+constexpr bool PrintableAsciiIsItself() {
+    for (std::size_t byte = 0x20; byte <= 0x7E; ++byte) {
+        if (kGlyphs[byte] != byte) {
+            return false;
+        }
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    return true;
+}
+static_assert(PrintableAsciiIsItself());
+
+}  // namespace
+
+// The glyphs go into a buffer a piece at a time and each piece onto `out`
+// whole. Eight bytes of printable ASCII go in as they are; any other glyph
+// is copied with its length after it (a byte the next glyph overwrites)
+// and the end moved on by its length, and so are the rest of the eight
+// bytes once one of them is not printable ASCII.
+void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
+    static_assert(sizeof(Utf8Glyph) == sizeof(Utf8Glyph::bytes) + 1);
+    constexpr std::size_t kPiece = 128;
+    std::array<char, kPiece * sizeof(Utf8Glyph::bytes) + 1> buffer;
+    const std::uint8_t* from = bytes.data();
+    const std::uint8_t* end = from + bytes.size();
+    while (from != end) {
+        const std::uint8_t* piece_end =
+            from + std::min(kPiece, static_cast<std::size_t>(end - from));
+        char* to = buffer.data();
+        while (from != piece_end) {
+            auto left = static_cast<std::size_t>(piece_end - from);
+            if (left >= kWord && AllPrintableAscii(from)) {
+                std::memcpy(to, from, kWord);
+                to += kWord;
+                from += kWord;
+                continue;
+            }
+            for (const std::uint8_t* stop = from + std::min(left, kWord); from != stop; ++from) {
+                const Utf8Glyph& glyph = kUtf8Glyphs[*from];
+                std::memcpy(to, &glyph, sizeof glyph);
+                to += glyph.size;
+            }
+        }
+        out.append(buffer.data(), to);
+    }
 }
 
 SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte) {
