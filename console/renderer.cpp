@@ -17,7 +17,6 @@
 namespace console {
 namespace {
 
-using sequence::Csi;
 namespace seq = sequence;
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
@@ -200,13 +199,27 @@ class Cursor {
         return known_ && !picture_.wrap_pending && column_ == column && row_ == row;
     }
 
+    // The relative move when it is shorter than the absolute one (which
+    // it is never across a scroll region's margin); appended to the output
+    // without a string of its own.
     void MoveTo(int column, int row) {
         if (At(column, row)) {
             return;
         }
-        std::string absolute = AbsoluteMove(column, row);
-        std::string relative = known_ ? RelativeMove(column, row) : absolute;
-        out_ += relative.size() < absolute.size() ? relative : absolute;
+        seq::Counter absolute;
+        seq::PutCursorPosition(absolute, row, column);
+        bool relative = false;
+        if (known_ && VerticalMoveSafe(row)) {
+            seq::Counter count;
+            PutRelativeMove(count, column, row);
+            relative = count.Size() < absolute.Size();
+        }
+        seq::Appender append(out_);
+        if (relative) {
+            PutRelativeMove(append, column, row);
+        } else {
+            seq::PutCursorPosition(append, row, column);
+        }
         known_ = true;
         picture_.wrap_pending = false;
         column_ = column;
@@ -233,10 +246,6 @@ class Cursor {
     }
 
   private:
-    static std::string AbsoluteMove(int column, int row) {
-        return seq::CursorPosition(row, column);
-    }
-
     // Relative vertical moves stop at the scroll region's margins (and a
     // line feed at the bottom margin scrolls), so none is used across one.
     bool VerticalMoveSafe(int row) const {
@@ -249,37 +258,38 @@ class Cursor {
         return !crosses_top && !crosses_bottom;
     }
 
-    std::string RelativeMove(int column, int row) const {
-        if (!VerticalMoveSafe(row)) {
-            return AbsoluteMove(column, row);
-        }
-        std::string s;
+    template <typename Sink>
+    void PutRelativeMove(Sink& sink, int column, int row) const {
         int from_column = column_;
         if (picture_.wrap_pending) {
-            s = seq::kCarriageReturn;  // a carriage return clears the pending wrap
+            sink(seq::kCarriageReturn);  // a carriage return clears the pending wrap
             from_column = 1;
         }
         if (row > row_) {
             // A line feed above the bottom row moves down without scrolling.
             if (row == row_ + 1 && row_ < picture_.rows) {
-                s += seq::kLineFeed;
+                sink(seq::kLineFeed);
             } else {
-                s += Csi(row - row_, seq::kCursorDown);
+                seq::PutCsi(sink, row - row_, seq::kCursorDown);
             }
         } else if (row < row_) {
-            s += Csi(row_ - row, seq::kCursorUp);
+            seq::PutCsi(sink, row_ - row, seq::kCursorUp);
         }
         if (column > from_column) {
-            s += Csi(column - from_column, seq::kCursorForward);
+            seq::PutCsi(sink, column - from_column, seq::kCursorForward);
         } else if (column < from_column) {
-            std::string back = Csi(from_column - column, seq::kCursorBack);
-            std::string home(1, seq::kCarriageReturn);
-            if (column > 1) {
-                home += Csi(column - 1, seq::kCursorForward);
+            // Back, or to column 1 and forward from there when shorter.
+            std::size_t back = seq::CsiSize(from_column - column, seq::kCursorBack);
+            std::size_t forward = column > 1 ? seq::CsiSize(column - 1, seq::kCursorForward) : 0;
+            if (1 + forward < back) {
+                sink(seq::kCarriageReturn);
+                if (column > 1) {
+                    seq::PutCsi(sink, column - 1, seq::kCursorForward);
+                }
+            } else {
+                seq::PutCsi(sink, from_column - column, seq::kCursorBack);
             }
-            s += home.size() < back.size() ? home : back;
         }
-        return s;
     }
 
     Picture& picture_;
@@ -454,7 +464,7 @@ class Painter {
             characters[count++] = shown.character;
         }
         std::size_t gap = glyphs_.PreviewSize(std::span(characters.data(), count));
-        if (gap > Csi(column - cursor_.Column(), seq::kCursorForward).size()) {
+        if (gap > seq::CsiSize(column - cursor_.Column(), seq::kCursorForward)) {
             return false;
         }
         glyphs_.Append(out_, std::span(characters.data(), count));

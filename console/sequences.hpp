@@ -170,29 +170,76 @@ inline std::string SizeRequest(int rows, int columns) {
            kSeparator + std::to_string(columns) + kWindowOperation;
 }
 
+// Where the parts of a sequence built at run time go: onto a string, or
+// only counted, so that the sizes of two ways of saying a thing can be
+// weighed before either is built. Numbers are never negative.
+class Appender {
+  public:
+    explicit Appender(std::string& out) : out_(out) {}
+    void operator()(char part) { out_ += part; }
+    void operator()(std::string_view part) { out_ += part; }
+    void operator()(int number) {
+        std::array<char, detail::SizeOf(2147483647)> digits{};
+        out_.append(digits.data(), detail::Put(digits.data(), number));
+    }
+
+  private:
+    std::string& out_;
+};
+
+class Counter {
+  public:
+    void operator()(char part) { size_ += detail::SizeOf(part); }
+    void operator()(std::string_view part) { size_ += detail::SizeOf(part); }
+    void operator()(int number) { size_ += detail::SizeOf(number); }
+    std::size_t Size() const { return size_; }
+
+  private:
+    std::size_t size_ = 0;
+};
+
 // CSI n <final>, with n left out when it is 1 (every one of ours defaults
 // to 1).
-inline std::string Csi(int n, char final) {
-    std::string s(kCsi);
+template <typename Sink>
+void PutCsi(Sink& sink, int n, char final) {
+    sink(kCsi);
     if (n != 1) {
-        s += std::to_string(n);
+        sink(n);
     }
-    s += final;
-    return s;
+    sink(final);
 }
 
 // CUP in its shortest form: CSI row ; column H, the column left out when
 // it is 1 and both when the place is the top left corner.
-inline std::string CursorPosition(int row, int column) {
-    std::string s(kCsi);
+template <typename Sink>
+void PutCursorPosition(Sink& sink, int row, int column) {
+    sink(kCsi);
     if (row != 1 || column != 1) {
-        s += std::to_string(row);
+        sink(row);
     }
     if (column != 1) {
-        s += kSeparator;
-        s += std::to_string(column);
+        sink(kSeparator);
+        sink(column);
     }
-    s += kCursorPosition;
+    sink(kCursorPosition);
+}
+
+inline std::string Csi(int n, char final) {
+    std::string s;
+    Appender append(s);
+    PutCsi(append, n, final);
+    return s;
+}
+inline std::size_t CsiSize(int n, char final) {
+    Counter count;
+    PutCsi(count, n, final);
+    return count.Size();
+}
+
+inline std::string CursorPosition(int row, int column) {
+    std::string s;
+    Appender append(s);
+    PutCursorPosition(append, row, column);
     return s;
 }
 

@@ -56,6 +56,20 @@ TEST(Sequences, EachIsTheBytesOfItsMnemonic) {
     }
 }
 
+// The renderer weighs moves by their counted sizes before it builds one:
+// a count must be the size of the bytes built, for numbers of every
+// length the screen has and the one left out.
+TEST(Sequences, CountedSizesAreTheBuiltSizes) {
+    for (int n : {1, 2, 9, 10, 25, 80, 99, 100, 132, 999, 1000}) {
+        EXPECT_EQ(seq::Csi(n, seq::kCursorBack).size(), seq::CsiSize(n, seq::kCursorBack)) << n;
+        for (int column : {1, 2, 10, 80, 100}) {
+            seq::Counter count;
+            seq::PutCursorPosition(count, n, column);
+            EXPECT_EQ(seq::CursorPosition(n, column).size(), count.Size()) << n << "," << column;
+        }
+    }
+}
+
 // A CSI sequence ends at its final byte, 0x40 to 0x7E: parameters and
 // intermediates, below it, do not end it.
 TEST(Sequences, FinalBytesEndControlSequences) {
