@@ -8,7 +8,7 @@
 #include <iterator>
 #include <numeric>
 #include <span>
-#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -22,17 +22,19 @@ namespace seq = sequence;
 // The frame as shown, every blank a space, so that rows compare as bytes:
 // blank glyphs look alike, and NUL, space and 255 all show as a blank.
 // Each cell is handled as one 16-bit value, character in the low byte,
-// which the compiler turns into vector code.
+// with no branch and no arithmetic wider than the value, which the
+// compiler turns into vector code eight cells a step: the cell plus one
+// has 0 or 1 in its low byte just when the character is NUL or 255.
 void MakeBlanksSpaces(Frame& frame) {
     static_assert(sizeof(Cell) == sizeof(std::uint16_t) && offsetof(Cell, character) == 0);
     auto bytes = std::as_writable_bytes(std::span(frame.cells));
     for (std::size_t i = 0; i < bytes.size(); i += sizeof(Cell)) {
         std::uint16_t cell = 0;
         std::memcpy(&cell, &bytes[i], sizeof cell);
-        auto character = static_cast<std::uint8_t>(cell);
-        if (character == 0 || character == 255) {
-            cell = static_cast<std::uint16_t>((cell & 0xFF00) | ' ');
-        }
+        auto next = static_cast<std::uint16_t>(cell + 1);
+        auto low_bits = static_cast<std::uint16_t>(next & 0xFE);
+        auto space = static_cast<std::uint16_t>((cell & 0xFF00) | ' ');
+        cell = low_bits == 0 ? space : cell;
         std::memcpy(&bytes[i], &cell, sizeof cell);
     }
 }
@@ -323,15 +325,27 @@ class Painter {
     }
 
     // Cells of one colour pair, side by side on a row from `column` on.
+    // When the cursor gets there by writing the gap again, the gap and the
+    // run go to the glyphs together, unless a colour change comes between.
     void PutRun(int column, int row, const Cell* cells, int length) {
-        if (!cursor_.At(column, row) && !RewriteGap(column, row)) {
-            cursor_.MoveTo(column, row);
+        std::array<std::uint8_t, kColumns> characters;  // the gap, then the run
+        std::size_t count = 0;
+        if (!cursor_.At(column, row)) {
+            std::optional<std::size_t> gap = GapToRewrite(column, row, characters);
+            if (gap) {
+                count = *gap;
+                cursor_.Wrote(column - 1);
+            } else {
+                cursor_.MoveTo(column, row);
+            }
+        }
+        if (count > 0 && picture_.pen != cells[0].colours) {
+            glyphs_.Append(out_, std::span(characters.data(), count));
+            count = 0;
         }
         SetPen(cells[0].colours);
-        std::array<std::uint8_t, kColumns> characters{};
-        auto count = static_cast<std::size_t>(length);
-        for (std::size_t k = 0; k < count; ++k) {
-            characters[k] = cells[k].character;
+        for (int k = 0; k < length; ++k) {
+            characters[count++] = cells[k].character;
         }
         glyphs_.Append(out_, std::span(characters.data(), count));
         std::copy(cells, cells + length, &picture_.frame.At(column, row));
@@ -449,27 +463,26 @@ class Painter {
   private:
     // Moving right along a row can be done by writing again the cells in
     // between when they already show in the pen's colours; that is often
-    // shorter than a cursor move.
-    bool RewriteGap(int column, int row) {
+    // shorter than a cursor move. Gives how many characters of the gap it
+    // put in `characters`, or nothing when a move is shorter.
+    std::optional<std::size_t> GapToRewrite(int column, int row,
+                                            std::array<std::uint8_t, kColumns>& characters) const {
         if (!cursor_.LeftOf(column, row) || !picture_.pen) {
-            return false;
+            return std::nullopt;
         }
-        std::array<std::uint8_t, kColumns> characters{};
         std::size_t count = 0;
         for (int c = cursor_.Column(); c < column; ++c) {
             const Cell& shown = picture_.frame.At(c, row);
             if (shown == Picture::kUnknown || shown.colours != picture_.pen) {
-                return false;
+                return std::nullopt;
             }
             characters[count++] = shown.character;
         }
         std::size_t gap = glyphs_.PreviewSize(std::span(characters.data(), count));
         if (gap > seq::CsiSize(column - cursor_.Column(), seq::kCursorForward)) {
-            return false;
+            return std::nullopt;
         }
-        glyphs_.Append(out_, std::span(characters.data(), count));
-        cursor_.Wrote(column - 1);
-        return true;
+        return count;
     }
 
     Picture& picture_;
@@ -563,9 +576,11 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     }
     std::array<std::uint64_t, kRows + 1> wanted{};
     std::array<std::uint64_t, kRows + 1> showing{};
+    // A row in place is the row shown there: its hash is worked out once.
     for (int row = 1; row <= rows; ++row) {
-        wanted[static_cast<std::size_t>(row)] = RowHash(after, row, columns);
-        showing[static_cast<std::size_t>(row)] = RowHash(before.frame, row, columns);
+        auto at = static_cast<std::size_t>(row);
+        showing[at] = RowHash(before.frame, row, columns);
+        wanted[at] = in_place[at] ? showing[at] : RowHash(after, row, columns);
     }
     int by = LikeliestDistance(wanted, showing, in_place, rows);
     if (by == 0) {
@@ -594,6 +609,22 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     return best;
 }
 
+// Cells are looked at four at a time where they are only compared: a cell
+// is two bytes with no padding.
+constexpr int kWordCells = sizeof(std::uint64_t) / sizeof(Cell);
+std::uint64_t CellWord(const Cell* cells) {
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+// The word of four cells alike.
+std::uint64_t RepeatedCell(Cell cell) {
+    std::array<Cell, kWordCells> cells{};
+    cells.fill(cell);
+    return CellWord(cells.data());
+}
+
 // Where the row's trailing run of blanks in one colour pair begins, and the
 // colours; the row's last column + 1 when it does not end in a blank. The
 // frame is one as shown, its blanks all spaces.
@@ -602,8 +633,14 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
     if (last.character != ' ') {
         return {columns + 1, last.colours};
     }
+    const std::uint64_t blanks = RepeatedCell(last);
+    // Column c is cells[c - 1]; the blanks run from column `start` on.
+    const Cell* cells = &frame.At(1, row);
     int start = columns;
-    while (start > 1 && frame.At(start - 1, row) == last) {
+    while (start > kWordCells && CellWord(cells + start - 1 - kWordCells) == blanks) {
+        start -= kWordCells;
+    }
+    while (start > 1 && cells[start - 2] == last) {
         --start;
     }
     return {start, last.colours};
@@ -635,23 +672,38 @@ void ScrollMovedRows(Painter& painter, const Picture& picture, const Frame& want
 void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
                        std::vector<Change>& changes) {
     auto [tail, tail_colours] = BlankTail(wanted, row, columns);
+    // Counted only as far as it takes to know that erasing pays, passing
+    // over blanks that already show a word at a time.
+    const Cell blank{' ', tail_colours};
+    const std::uint64_t blanks = RepeatedCell(blank);
     int differing_blanks = 0;
-    for (int column = tail; column <= columns; ++column) {
-        differing_blanks += painter.Showing(column, row) != Cell{' ', tail_colours} ? 1 : 0;
+    for (int column = tail; column <= columns && differing_blanks < kBlanksWorthAnErase;) {
+        const Cell* shown = &painter.Showing(column, row);
+        if (column + kWordCells - 1 <= columns && CellWord(shown) == blanks) {
+            column += kWordCells;
+            continue;
+        }
+        differing_blanks += *shown != blank ? 1 : 0;
+        ++column;
     }
     bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
-    int last = erase ? tail - 1 : columns;
-    // The row's cells, from column 1 at index 0.
-    std::span<const Cell> want(&wanted.At(1, row), static_cast<std::size_t>(last));
-    std::span<const Cell> shown(&painter.Showing(1, row), static_cast<std::size_t>(last));
-    for (std::size_t i = 0; i < want.size();) {
+    auto last = static_cast<std::size_t>(erase ? tail - 1 : columns);
+    // The row's cells, from column 1 at index 0; stretches alike are
+    // passed over a word at a time.
+    const Cell* want = &wanted.At(1, row);
+    const Cell* shown = &painter.Showing(1, row);
+    for (std::size_t i = 0; i < last;) {
+        if (i + kWordCells <= last && CellWord(shown + i) == CellWord(want + i)) {
+            i += kWordCells;
+            continue;
+        }
         if (shown[i] == want[i]) {
             ++i;
             continue;
         }
         std::size_t start = i;
         Colours colours = want[i].colours;
-        while (i < want.size() && shown[i] != want[i] && want[i].colours == colours) {
+        while (i < last && shown[i] != want[i] && want[i].colours == colours) {
             ++i;
         }
         changes.push_back({static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
@@ -677,7 +729,7 @@ std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, 
 // Step 3: the changes drawn a colour pair at a time, starting with the one
 // in force, then the others in the order they first come, so that each
 // pair is set once. Within a pair the changes keep their order.
-void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>& changes) {
+void DrawByColourPair(Painter& painter, const Frame& wanted, const std::vector<Change>& changes) {
     std::array<int, 256> rank{};  // a colour pair's place in the order, from 1
     int next = 1;
     if (std::optional<Colours> pen = painter.Pen()) {
@@ -692,13 +744,21 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, std::vector<Change>
             rank[change.colours] = next++;
         }
     }
-    // The changes come row by row, left to right: ordering by place within
-    // a pair keeps their order, with no buffer for a stable sort.
-    std::sort(changes.begin(), changes.end(), [&](const Change& a, const Change& b) {
-        return std::tuple(rank[a.colours], a.row, a.column) <
-               std::tuple(rank[b.colours], b.row, b.column);
-    });
+    // The changes come row by row, left to right, so a counting pass by
+    // rank keeps their order within a pair: how many each rank has gives
+    // where its changes start. Each change covers a cell at least.
+    std::array<int, 256 + 1> first{};
     for (const Change& change : changes) {
+        ++first[static_cast<std::size_t>(rank[change.colours])];
+    }
+    std::partial_sum(first.begin(), first.begin() + next, first.begin());
+    std::array<std::uint16_t, kCells> order;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        auto slot = static_cast<std::size_t>(rank[changes[i].colours] - 1);
+        order[static_cast<std::size_t>(first[slot]++)] = static_cast<std::uint16_t>(i);
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Change& change = changes[order[i]];
         if (change.length == 0) {
             painter.EraseTail(change.column, change.row, change.colours);
         } else {
@@ -716,12 +776,9 @@ std::string PenSgr(Colours colours, ColourMode mode) {
     return sgr;
 }
 
+// The cells copied straight in, not first made blanks and then copied over.
 Frame Frame::Of(const Screen& screen) {
-    Frame frame;
-    frame.cells = screen.Cells();
-    frame.cursor_column = screen.CursorColumn();
-    frame.cursor_row = screen.CursorRow();
-    return frame;
+    return Frame{screen.Cells(), screen.CursorColumn(), screen.CursorRow()};
 }
 
 Picture Picture::Unknown(int rows, int columns) {
