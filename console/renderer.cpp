@@ -9,6 +9,7 @@
 #include <numeric>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.hpp"
@@ -513,17 +514,33 @@ bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int
                        sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
 }
 
-// A row's cells hashed eight bytes at a time, each word mixed on its own
-// so that the multiplications do not wait on each other; rows with equal
-// hashes are compared in full before they are trusted.
+// A row's cells hashed eight bytes at a time, each word mixed with its
+// place on its own so that the multiplications do not wait on each other;
+// rows with equal hashes are compared in full before they are trusted.
+std::uint64_t MixWord(std::span<const std::byte> bytes, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &bytes[at], sizeof word);
+    return (word ^ (at * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+}
+
+// A whole row, the usual case, as one sum of its words, each place known
+// when compiling.
+template <std::size_t... Word>
+std::uint64_t MixWholeRow(std::span<const std::byte> bytes, std::index_sequence<Word...>) {
+    return (MixWord(bytes, Word * sizeof(std::uint64_t)) + ...);
+}
+
 std::uint64_t RowHash(const Frame& frame, int row, int columns) {
     auto bytes = std::as_bytes(std::span(&frame.At(1, row), static_cast<std::size_t>(columns)));
+    constexpr std::size_t kRowWords = sizeof(Cell) * kColumns / sizeof(std::uint64_t);
     std::uint64_t hash = 0;
     std::size_t i = 0;
+    if (columns == kColumns) {
+        hash = MixWholeRow(bytes, std::make_index_sequence<kRowWords>());
+        i = kRowWords * sizeof hash;
+    }
     for (; i + sizeof hash <= bytes.size(); i += sizeof hash) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, &bytes[i], sizeof word);
-        hash += (word ^ (i * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+        hash += MixWord(bytes, i);
     }
     for (; i < bytes.size(); ++i) {
         hash += (std::to_integer<std::uint64_t>(bytes[i]) + i) * 0xC4CEB9FE1A85EC53ULL;
