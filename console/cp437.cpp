@@ -339,7 +339,7 @@ void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes) {
                 to += glyph.size;
             }
         }
-        out.append(buffer.data(), to);
+        out.append(buffer.data(), static_cast<std::size_t>(to - buffer.data()));
     }
 }
 

@@ -106,8 +106,9 @@ void Screen::Write(std::string_view text) {
         // A run of bytes that are drawn, up to the row's last column, goes
         // into the cells at once; a local copy of the colours lets the
         // compiler fill many cells a step.
-        auto room = static_cast<std::size_t>(kColumns - column_ + 1);
-        std::size_t run = DrawnRun(at, std::min(room, static_cast<std::size_t>(end - at)));
+        const int room = kColumns - column_ + 1;
+        std::size_t run = DrawnRun(
+            at, std::min(static_cast<std::size_t>(room), static_cast<std::size_t>(end - at)));
         Cell* cell = &cells_[CellIndex(column_, row_)];
         const Colours colours = colours_;
         for (std::size_t k = 0; k < run; ++k) {
