@@ -413,6 +413,19 @@ TEST(Renderer, ChangesGoOutByColourPairInReadingOrder) {
     EXPECT_EQ("\x1b[3;10HX\x1b[29CY\x1b[5;10HZ\x1b[2;5H\x1b[91mR\x1b[H", second.bytes);
 }
 
+// A gap written again to reach a run goes out in the pen it shows in,
+// before the run's own colours are set.
+TEST(Renderer, GapWrittenAgainKeepsItsColoursBeforeAColourChange) {
+    const console::Colours grey = MakeColours(console::kLightGrey, console::kBlack);
+    Frame frame;
+    frame.cells.fill(Cell{' ', grey});
+    Rendered first = Render(Picture::Unknown(25, 80), Request(frame), ColourMode::kAnsi16);
+    frame.At(1, 1) = Cell{'X', grey};
+    frame.At(4, 1) = Cell{'Y', MakeColours(console::kLightRed, console::kBlack)};
+    Rendered second = Render(first.picture, Request(frame), ColourMode::kAnsi16);
+    EXPECT_EQ("X  \x1b[91mY\r", second.bytes);
+}
+
 TEST(Renderer, LargerTerminalGetsTheScreenTopLeftAndTheRestCleared) {
     VtermScreen terminal(30, 100);
     terminal.Feed("\x1b[41m\x1b[2J");  // stale red everywhere
