@@ -793,7 +793,7 @@ std::string PenSgr(Colours colours, ColourMode mode) {
     return sgr;
 }
 
-// The cells copied straight in, not first made blanks and then copied over.
+// The cells copied straight in, not first filled with blanks and then overwritten.
 Frame Frame::Of(const Screen& screen) {
     return Frame{screen.Cells(), screen.CursorColumn(), screen.CursorRow()};
 }
