@@ -244,7 +244,13 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         }
         return;
     }
-    tty::RetakeRawIfChanged();
+    if (tty::RetakeRawIfChanged()) {
+        // Another program had the terminal: what it wrote, or echoed of
+        // what was typed, may have moved the cursor or drawn over the
+        // picture.
+        Redraw();
+        Show(shown_, true);
+    }
     while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.

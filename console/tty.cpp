@@ -295,10 +295,10 @@ bool TakeBack() {
     return true;
 }
 
-void RetakeRawIfChanged() {
+bool RetakeRawIfChanged() {
     termios now{};
     if (!InForeground() || tcgetattr(g_held.fd, &now) != 0) {
-        return;
+        return false;
     }
     const termios& raw = g_held.raw;
     bool same = now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
@@ -307,6 +307,7 @@ void RetakeRawIfChanged() {
     if (!same) {
         tcsetattr(g_held.fd, TCSANOW, &raw);
     }
+    return !same;
 }
 
 void HandBackDefaultColours(int timeout_ms) {

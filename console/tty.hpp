@@ -102,8 +102,8 @@ void Stop(int timeout_ms);
 bool TakeBack();
 
 // Takes raw mode again when something else changed the modes (another
-// program on the same terminal).
-void RetakeRawIfChanged();
+// program on the same terminal); whether it had to.
+bool RetakeRawIfChanged();
 
 // After a report written in the console's colours: the terminal's default
 // colours. Safe in a signal handler.

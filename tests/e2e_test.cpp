@@ -703,10 +703,11 @@ TEST(EndToEnd, KeysTypedAfterCtrlCAreDiscarded) {
 
 // Another program on the terminal that sets it back to cooked modes while
 // the viewer runs does not take the keys away: at its next key wait the
-// viewer takes its raw modes again.
+// viewer takes its raw modes again, and draws the whole screen again, since
+// the terminal echoed what was typed meanwhile, which moved the cursor.
 TEST(EndToEnd, RawModesAreTakenBackAfterAnotherProgramChangesThem) {
-    ViewerSession session(50);
-    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    ViewerSession session(1000);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     termios raw = session.Modes();
     session.SetModes(session.ModesBefore());
     // In cooked modes only a whole line comes through: one turn that moves
@@ -714,8 +715,12 @@ TEST(EndToEnd, RawModesAreTakenBackAfterAnotherProgramChangesThem) {
     session.Send("x\r");
     session.Settle(100);
     EXPECT_TRUE(SameModes(raw, session.Modes()));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
     session.Send(kDown);
-    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [0050]"));
+    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.Send(kUp);
+    EXPECT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
