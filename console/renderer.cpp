@@ -314,6 +314,7 @@ class Painter {
           mode_(traits.colour_mode),
           glyphs_(traits.charset),
           erases_in_colour_(traits.erases_in_colour),
+          scrolls_in_colour_(traits.scrolls_in_colour),
           cursor_(picture, out_) {
         out_.reserve(kUsualOutput);
     }
@@ -399,7 +400,9 @@ class Painter {
     // Scrolls rows top to bottom by `by` rows (up when positive): line
     // feeds at the region's bottom margin, or reverse index at its top, each
     // moving the region one row. The scroll region stays set for the next
-    // frame; the rows that come in are blank and of unknown colour.
+    // frame. The rows that come in are blank: in the colours in force where
+    // the terminal is known to scroll in colour, of unknown colour where it
+    // may fill them with its own default colours.
     void Scroll(int top, int bottom, int by) {
         if (picture_.region != Region{top, bottom}) {
             out_ += seq::ScrollRegion(top, bottom);
@@ -425,8 +428,10 @@ class Painter {
         }
         int first_new = by > 0 ? bottom - by + 1 : top;
         int last_new = by > 0 ? bottom : top - by - 1;
-        std::fill(row_start(first_new), row_start(last_new + 1), Picture::kUnknown);
-        if (picture_.columns > kColumns && picture_.outside) {
+        std::optional<Colours> fill = scrolls_in_colour_ ? picture_.pen : std::nullopt;
+        std::fill(row_start(first_new), row_start(last_new + 1),
+                  fill ? Cell{' ', *fill} : Picture::kUnknown);
+        if (picture_.columns > kColumns && picture_.outside && fill != picture_.outside) {
             for (int row = first_new; row <= last_new; ++row) {
                 SetPen(*picture_.outside);
                 EraseOutside(row);
@@ -455,6 +460,7 @@ class Painter {
         return std::move(out_);
     }
 
+    bool ScrollsInColour() const { return scrolls_in_colour_; }
     int Columns() const { return picture_.columns; }
     int Rows() const { return picture_.rows; }
     std::optional<Colours> Pen() const { return picture_.pen; }
@@ -490,6 +496,7 @@ class Painter {
     ColourMode mode_;
     Glyphs glyphs_;
     bool erases_in_colour_;
+    bool scrolls_in_colour_;
     std::string out_;
     Cursor cursor_;
 };
@@ -672,18 +679,6 @@ struct Change {
     Colours colours;
 };
 
-// Step 1: a block of rows that moved is scrolled into place, when that
-// saves enough drawing.
-void ScrollMovedRows(Painter& painter, const Picture& picture, const Frame& wanted, int rows,
-                     int columns) {
-    Shift shift = FindShift(picture, wanted, rows, columns);
-    if (shift.gain > kRowsWorthAScroll) {
-        int top = shift.by > 0 ? shift.top : shift.top + shift.by;
-        int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
-        painter.Scroll(top, bottom, shift.by);
-    }
-}
-
 // The runs of one row that differ, in one colour pair each, and its blank
 // end when erasing it is cheaper than writing it.
 void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
@@ -783,6 +778,59 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, const std::vector<C
                            change.length);
         }
     }
+}
+
+// A change drawn: its run of cells, or the erase of its row's end.
+void DrawChange(Painter& painter, const Frame& wanted, const Change& change) {
+    if (change.length == 0) {
+        painter.EraseTail(change.column, change.row, change.colours);
+    } else {
+        painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
+                       change.length);
+    }
+}
+
+// Before a scroll of the rows in `block`: the changes outside it that are
+// in the colours in force, which would otherwise wait for the pen to come
+// back to them, or be reached across the region's margin.
+void DrawOutsideInPen(Painter& painter, const Frame& wanted, Region block, int rows, int columns) {
+    std::optional<Colours> pen = painter.Pen();
+    if (!pen) {
+        return;
+    }
+    std::vector<Change> changes;
+    for (int row = 1; row <= rows; ++row) {
+        bool outside = row < block.top || row > block.bottom;
+        if (outside && !SameRow(wanted, row, painter.Shows(), row, columns)) {
+            CollectRowChanges(painter, wanted, row, columns, changes);
+        }
+    }
+    for (const Change& change : changes) {
+        if (change.colours == *pen) {
+            DrawChange(painter, wanted, change);
+        }
+    }
+}
+
+// Step 1: a block of rows that moved is scrolled into place, when that
+// saves enough drawing. What is in the colours in force outside the block
+// goes first; then, on a terminal that scrolls in colour, the pen is set to
+// the colours of the first incoming row's blank end, so that the rows the
+// scroll brings in are already blank as the frame has them.
+void ScrollMovedRows(Painter& painter, const Picture& picture, const Frame& wanted, int rows,
+                     int columns) {
+    Shift shift = FindShift(picture, wanted, rows, columns);
+    if (shift.gain <= kRowsWorthAScroll) {
+        return;
+    }
+    int top = shift.by > 0 ? shift.top : shift.top + shift.by;
+    int bottom = shift.by > 0 ? shift.bottom + shift.by : shift.bottom;
+    DrawOutsideInPen(painter, wanted, Region{top, bottom}, rows, columns);
+    if (painter.ScrollsInColour()) {
+        int first_incoming = shift.by > 0 ? bottom - shift.by + 1 : top;
+        painter.SetPen(BlankTail(wanted, first_incoming, columns).second);
+    }
+    painter.Scroll(top, bottom, shift.by);
 }
 
 }  // namespace

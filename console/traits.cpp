@@ -53,6 +53,14 @@ bool IgnoresLineDrawing(std::string_view term) {
     return term == "linux" || term.starts_with("linux-");
 }
 
+// The Linux console and tmux fill the rows a scroll brings in with the
+// colours in force. kitty, which erases in colour, fills them with its
+// default colours, and is often run under an xterm's name: no other type
+// is trusted with it.
+bool ScrollsInColour(std::string_view term) {
+    return term == "linux" || term.starts_with("linux-") || term.starts_with("tmux");
+}
+
 bool SameLetters(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -124,6 +132,7 @@ TerminalTraits TraitsFor(std::string_view term, std::string_view colorterm,
     // otherwise ("defbce on", which its -bce terminal types announce).
     bool screen = term.starts_with("screen") && term.find("-bce") == std::string_view::npos;
     traits.erases_in_colour = !screen;
+    traits.scrolls_in_colour = ScrollsInColour(term);
     return traits;
 }
 

@@ -28,6 +28,10 @@ struct TerminalTraits {
     // Erasing fills cells with the colours in force (BCE); where it does
     // not, blank row ends are written as blanks.
     bool erases_in_colour = true;
+    // The rows a scroll brings in are blank in the colours in force, not in
+    // the terminal's default ones. Not every terminal that erases in colour
+    // does this, so only the types known to are trusted with it.
+    bool scrolls_in_colour = false;
 };
 
 struct Rgb {

@@ -151,6 +151,15 @@ TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
     ASSERT_TRUE(ViewerWaiting(*session, "[1000] oF [1000]"));
     EXPECT_TRUE(Shows(*session, "viewer_end"));
     EXPECT_SEEN_SCREEN(session, "viewer_end");
+    // Up and Down again at the end: a row scrolled in each way, the status
+    // bar's number drawn before a scroll, the marks beside the last line
+    // changed in their own colours.
+    session->Send(kUp);
+    ASSERT_TRUE(ViewerWaiting(*session, "[0999] oF [1000]"));
+    session->Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(*session, "[1000] oF [1000]"));
+    EXPECT_TRUE(Shows(*session, "viewer_end"));
+    EXPECT_SEEN_SCREEN(session, "viewer_end");
     session->Send(kEscape);
     // The banner's last screen stands for a second before the run ends.
     EXPECT_TRUE(Shows(*session, "closing_banner"));

@@ -129,8 +129,9 @@ TEST_P(RendererThroughVterm, TerminalShowsEveryFrameExactly) {
 }
 
 // Terminals in an 8-bit character set get 7-bit glyphs, and those that
-// erase in their default colours get blanks written instead of erases:
-// random frames show exactly on both kinds too.
+// erase in their default colours get blanks written instead of erases;
+// on those that scroll in colour the rows scrolled in are taken as blank
+// in the colours in force: random frames show exactly on each kind too.
 TEST(Renderer, SevenBitAndNoEraseTerminalsShowEveryFrameExactly) {
     struct Case {
         const char* name;
@@ -140,6 +141,7 @@ TEST(Renderer, SevenBitAndNoEraseTerminalsShowEveryFrameExactly) {
         {"seven-bit", {ColourMode::kAnsi16, console::Charset::kSevenBit}},
         {"no erase", {ColourMode::kXterm256, console::Charset::kUtf8, false}},
         {"seven-bit, no erase", {ColourMode::kTrueColour, console::Charset::kSevenBit, false}},
+        {"scrolls in colour", {ColourMode::kTrueColour, console::Charset::kUtf8, true, true}},
     };
     for (const Case& c : cases) {
         bool seven_bit = c.traits.charset == console::Charset::kSevenBit;
@@ -235,6 +237,118 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
                           terminal.ColoursAt(columns, row))
                     << row;
             }
+        }
+    }
+}
+
+const console::Colours kTextColours = MakeColours(console::kLightGrey, console::kBlack);
+const console::Colours kStatusColours = MakeColours(console::kWhite, console::kCyan);
+
+// TextRows with a status bar on row 25, as the viewer's: blanks in the
+// status colours and the first line's number from column 65.
+Frame WithStatus(int first) {
+    Frame frame = TextRows(first);
+    for (int column = 1; column <= 80; ++column) {
+        frame.At(column, 25) = Cell{' ', kStatusColours};
+    }
+    std::string number = std::to_string(first);
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        frame.At(65 + static_cast<int>(i), 25) =
+            Cell{static_cast<std::uint8_t>(number[i]), kStatusColours};
+    }
+    return frame;
+}
+
+// One line down at a time, the status bar's number changing with it: the
+// colours in force alternate between the text's and the status bar's.
+struct OneLineCase {
+    const char* name;
+    bool erases_in_colour, scrolls_in_colour;
+    int to;                // the first line after the move, from the one before
+    std::string expected;  // the move's bytes
+};
+PRINT_CASES_BY_NAME(OneLineCase)
+
+class RendererOneLine : public ::testing::TestWithParam<OneLineCase> {};
+
+// A change outside the scrolled rows in the colours in force is drawn
+// before the scroll. Where the terminal scrolls in colour, the pen is then
+// set to the new row's colours, and the row the line feed brings in is
+// blank in them: the text is written over it with no erase. Elsewhere the
+// new row's end is erased, or written as blanks where the terminal erases
+// in its own default colours.
+TEST_P(RendererOneLine, ScrolledInRowIsKnownWhereTheTerminalScrollsInColour) {
+    const OneLineCase& c = GetParam();
+    const console::TerminalTraits traits{ColourMode::kXterm256, console::Charset::kUtf8,
+                                         c.erases_in_colour, c.scrolls_in_colour};
+    VtermScreen terminal;
+    Rendered rendered = Render(Picture::Unknown(25, 80), Request(WithStatus(1)), traits);
+    terminal.Feed(rendered.bytes);
+    for (int first = 2; first <= c.to; ++first) {
+        rendered = Render(rendered.picture, Request(WithStatus(first)), traits);
+        terminal.Feed(rendered.bytes);
+        ASSERT_EQ(ScreenText(AsShown(WithStatus(first))), ScreenText(terminal.Read())) << first;
+    }
+    EXPECT_EQ(c.expected, rendered.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererOneLine,
+    ::testing::Values(
+        // The region is set after the status bar's number is drawn.
+        OneLineCase{"FirstMove", true, true, 2,
+                    "\n\x1b[64C2\x1b[38;5;248;48;5;16m\x1b[3;23r\x1b[23H\nline 22\x1b[24H"},
+        // Text colours in force: the line, then the number.
+        OneLineCase{"TextColoursInForce", true, true, 3,
+                    "\x1b[A\nline 23\x1b[25;65H\x1b[38;5;231;48;5;37m3\x1b[A\r"},
+        // Status colours in force: the number from row 24, then the pen for
+        // the new row, the scroll and the line.
+        OneLineCase{"StatusColoursInForce", true, true, 4,
+                    "\n\x1b[64C4\x1b[38;5;248;48;5;16m\x1b[23H\nline 24\x1b[24H"},
+        OneLineCase{"TextColoursInForceNotScrollingInColour", true, false, 3,
+                    "\x1b[A\nline 23\x1b[K\x1b[25;65H\x1b[38;5;231;48;5;37m3\x1b[A\r"},
+        OneLineCase{"StatusColoursInForceNotScrollingInColour", true, false, 4,
+                    "\n\x1b[64C4\x1b[23H\n\x1b[38;5;248;48;5;16mline 24\x1b[K\x1b[24H"},
+        OneLineCase{"TextColoursInForceNoErase", false, false, 3,
+                    "\x1b[A\nline 23" + std::string(73, ' ') +
+                        "\x1b[25;65H\x1b[38;5;231;48;5;37m3\x1b[A\r"},
+        OneLineCase{"StatusColoursInForceNoErase", false, false, 4,
+                    "\n\x1b[64C4\x1b[23H\n\x1b[38;5;248;48;5;16mline 24" + std::string(73, ' ') +
+                        "\x1b[24H"}),
+    testing_support::ByName);
+
+// On a terminal that scrolls in colour, the rows a scroll brings in take
+// the colours in force when it scrolls, not the frame's: the first new
+// row's, which the pen is set to before the scroll, so that a second new
+// row of another background is erased in its own. On a wider terminal the
+// new rows' cells beyond column 80 are erased again in the colours outside
+// the 80 x 25 where those were not in force.
+TEST(Renderer, ScrolledInRowsTakeTheColoursInForce) {
+    const console::Colours blue = MakeColours(console::kLightGrey, console::kBlue);
+    const console::TerminalTraits traits{ColourMode::kTrueColour, console::Charset::kUtf8, true,
+                                         true};
+    for (auto [columns, outside] :
+         {std::pair{80, kTextColours}, {100, kTextColours}, {100, blue}}) {
+        VtermScreen terminal(25, columns);
+        RenderRequest first = Request(TextRows(1));
+        first.clear_outside = outside;
+        Rendered shown = Render(Picture::Unknown(25, columns), first, traits);
+        terminal.Feed(shown.bytes);
+        Frame frame = TextRows(3);
+        for (int column = 8; column <= 80; ++column) {
+            frame.At(column, 22) = Cell{' ', kTextColours};
+            frame.At(column, 23) = Cell{' ', blue};
+        }
+        Rendered moved = Render(shown.picture, Request(frame), traits);
+        terminal.Feed(moved.bytes);
+        EXPECT_EQ(ScreenText(frame), ScreenText(terminal.Read())) << columns;
+        if (columns == 80) {
+            EXPECT_EQ(
+                "\x1b[3;23r\x1b[23H\n\n\x1b[Aline 22\n\rline 23\x1b[48;2;0;0;170m\x1b[K\x1b[24H",
+                moved.bytes);
+        }
+        for (int row = 1; row <= 25 && columns > 80; ++row) {
+            EXPECT_EQ(outside, terminal.ColoursAt(columns, row)) << columns << ", row " << row;
         }
     }
 }

@@ -126,17 +126,23 @@ TEST(Traits, TraitsFromTermAndLocale) {
         const char* codeset;
         console::Charset charset;
         bool erases_in_colour;
+        bool scrolls_in_colour;
     };
-    for (const Case& c : {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true},
-                          Case{"linux", "ANSI_X3.4-1968", console::Charset::kAscii, true},
-                          Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true},
-                          Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false},
-                          Case{"screen", "UTF-8", console::Charset::kUtf8, false},
-                          Case{"screen-256color-bce", "UTF-8", console::Charset::kUtf8, true},
-                          Case{"tmux-256color", "UTF-8", console::Charset::kUtf8, true}}) {
+    for (const Case& c :
+         {Case{"xterm-256color", "UTF-8", console::Charset::kUtf8, true, false},
+          Case{"linux", "ANSI_X3.4-1968", console::Charset::kAscii, true, true},
+          Case{"linux-16color", "UTF-8", console::Charset::kUtf8, true, true},
+          Case{"xterm", "ISO-8859-1", console::Charset::kSevenBit, true, false},
+          Case{"xterm-kitty", "UTF-8", console::Charset::kUtf8, true, false},
+          Case{"screen-256color", "UTF-8", console::Charset::kUtf8, false, false},
+          Case{"screen", "UTF-8", console::Charset::kUtf8, false, false},
+          Case{"screen-256color-bce", "UTF-8", console::Charset::kUtf8, true, false},
+          Case{"tmux-256color", "UTF-8", console::Charset::kUtf8, true, true},
+          Case{"tmux", "UTF-8", console::Charset::kUtf8, true, true}}) {
         console::TerminalTraits traits = console::TraitsFor(c.term, "", c.codeset);
         EXPECT_EQ(c.charset, traits.charset) << c.term << " " << c.codeset;
         EXPECT_EQ(c.erases_in_colour, traits.erases_in_colour) << c.term;
+        EXPECT_EQ(c.scrolls_in_colour, traits.scrolls_in_colour) << c.term;
     }
 }
 
