@@ -738,6 +738,16 @@ std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, 
     return changes;
 }
 
+// A change drawn: its run of cells, or the erase of its row's end.
+void DrawChange(Painter& painter, const Frame& wanted, const Change& change) {
+    if (change.length == 0) {
+        painter.EraseTail(change.column, change.row, change.colours);
+    } else {
+        painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
+                       change.length);
+    }
+}
+
 // Step 3: the changes drawn a colour pair at a time, starting with the one
 // in force, then the others in the order they first come, so that each
 // pair is set once. Within a pair the changes keep their order.
@@ -770,23 +780,7 @@ void DrawByColourPair(Painter& painter, const Frame& wanted, const std::vector<C
         order[static_cast<std::size_t>(first[slot]++)] = static_cast<std::uint16_t>(i);
     }
     for (std::size_t i = 0; i < changes.size(); ++i) {
-        const Change& change = changes[order[i]];
-        if (change.length == 0) {
-            painter.EraseTail(change.column, change.row, change.colours);
-        } else {
-            painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
-                           change.length);
-        }
-    }
-}
-
-// A change drawn: its run of cells, or the erase of its row's end.
-void DrawChange(Painter& painter, const Frame& wanted, const Change& change) {
-    if (change.length == 0) {
-        painter.EraseTail(change.column, change.row, change.colours);
-    } else {
-        painter.PutRun(change.column, change.row, &wanted.At(change.column, change.row),
-                       change.length);
+        DrawChange(painter, wanted, changes[order[i]]);
     }
 }
 
