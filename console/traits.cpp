@@ -47,10 +47,15 @@ int Distance(Rgb a, Rgb b) {
     return r * r + g * g + bl * bl;
 }
 
+// The Linux console's terminal types: linux and its variants.
+bool IsLinuxConsole(std::string_view term) {
+    return term == "linux" || term.starts_with("linux-");
+}
+
 // Terminal types that ignore the line-drawing set in UTF-8 mode, the mode
 // the Linux console runs in by default whatever the user's locale.
 bool IgnoresLineDrawing(std::string_view term) {
-    return term == "linux" || term.starts_with("linux-");
+    return IsLinuxConsole(term);
 }
 
 // The Linux console and tmux fill the rows a scroll brings in with the
@@ -58,7 +63,7 @@ bool IgnoresLineDrawing(std::string_view term) {
 // default colours, and is often run under an xterm's name: no other type
 // is trusted with it.
 bool ScrollsInColour(std::string_view term) {
-    return term == "linux" || term.starts_with("linux-") || term.starts_with("tmux");
+    return IsLinuxConsole(term) || term.starts_with("tmux");
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
