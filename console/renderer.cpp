@@ -1,6 +1,7 @@
 #include "console/renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
@@ -22,20 +23,26 @@ namespace seq = sequence;
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
 // blank glyphs look alike, and NUL, space and 255 all show as a blank.
-// Each cell is handled as one 16-bit value, character in the low byte,
-// with no branch and no arithmetic wider than the value, which the
-// compiler turns into vector code eight cells a step: the cell plus one
-// has 0 or 1 in its low byte just when the character is NUL or 255.
+// Each cell is handled as one 16-bit value, with no branch and no
+// arithmetic wider than the value, which the compiler turns into vector
+// code eight cells a step. The character byte sits low in that value on a
+// little-endian machine and high on a big-endian one; the character plus
+// one is 0 or 1 just when it is NUL or 255.
 void MakeBlanksSpaces(Frame& frame) {
     static_assert(sizeof(Cell) == sizeof(std::uint16_t) && offsetof(Cell, character) == 0);
+    constexpr int kCharacterShift = std::endian::native == std::endian::little ? 0 : 8;
+    constexpr auto kCharacterBits = static_cast<std::uint16_t>(0xFF << kCharacterShift);
+    constexpr auto kSpaceBits = static_cast<std::uint16_t>(' ' << kCharacterShift);
+    constexpr auto kBlankTest = static_cast<std::uint16_t>(0xFE << kCharacterShift);
+    constexpr auto kOne = static_cast<std::uint16_t>(1 << kCharacterShift);
     auto bytes = std::as_writable_bytes(std::span(frame.cells));
     for (std::size_t i = 0; i < bytes.size(); i += sizeof(Cell)) {
         std::uint16_t cell = 0;
         std::memcpy(&cell, &bytes[i], sizeof cell);
-        auto next = static_cast<std::uint16_t>(cell + 1);
-        auto low_bits = static_cast<std::uint16_t>(next & 0xFE);
-        auto space = static_cast<std::uint16_t>((cell & 0xFF00) | ' ');
-        cell = low_bits == 0 ? space : cell;
+        auto next = static_cast<std::uint16_t>(cell + kOne);
+        auto blank_test = static_cast<std::uint16_t>(next & kBlankTest);
+        auto space = static_cast<std::uint16_t>((cell & ~kCharacterBits) | kSpaceBits);
+        cell = blank_test == 0 ? space : cell;
         std::memcpy(&bytes[i], &cell, sizeof cell);
     }
 }
