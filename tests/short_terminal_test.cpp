@@ -82,6 +82,13 @@ TEST(RowShortTerminal, TheViewerKeepsItsStatusBarThroughEveryKey) {
         EXPECT_TERMINAL_SCREEN(session.Terminal(), step.screen);
     }
     session.Send(kEscape);
+    // The banner's last screen stands for a second on the alternate screen.
+    EXPECT_TRUE(session.WaitFor([&] {
+        return session.Terminal().OnAlternateScreen() &&
+               CompareWithExpected(ScreenText(session.Terminal().Read()), "rows24_closing_banner",
+                                   true)
+                   .empty();
+    }));
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "rows24_closing_banner");
