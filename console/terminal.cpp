@@ -22,6 +22,7 @@
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
 #include "console/signals.hpp"
+#include "console/terminal_rows.hpp"
 #include "console/traits.hpp"
 #include "console/tty.hpp"
 
@@ -77,10 +78,15 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
-// A terminal smaller than 80 x 25 is asked to grow, and at the end to take
-// the size it had again.
 bool TooSmall(winsize size) {
     return size.ws_row < kRows || size.ws_col < kColumns;
+}
+
+// A terminal smaller than 80 x 25 is asked to grow, and at the end to take
+// the size it had again; one only a row short is left as it is, since it
+// shows all of the viewer but its title (console/terminal_rows).
+bool AskedToGrow(winsize size) {
+    return TooSmall(size) && !OneRowShort(size.ws_row, size.ws_col);
 }
 
 }  // namespace
@@ -109,7 +115,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
     TerminalTraits traits = TraitsOfThisTerminal(term);
     winsize size = SizeOf(fd);
     std::string size_back =
-        TooSmall(size) ? sequence::SizeRequest(size.ws_row, size.ws_col) : std::string();
+        AskedToGrow(size) ? sequence::SizeRequest(size.ws_row, size.ws_col) : std::string();
     termios raw = RawModes(found);
     tty::Hold(tty::TerminalSetup{fd, found, raw, traits, size_back});
     if (!InstallSignalHandlers()) {
@@ -132,7 +138,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::Open(std::string& error) {
 TerminalDevice::TerminalDevice(const TerminalTraits& traits, winsize size)
     : traits_(traits), picture_(Picture::Unknown(size.ws_row, size.ws_col)) {
     std::string start(sequence::kShowCursor);  // the cursor is always shown
-    if (TooSmall(size)) {
+    if (AskedToGrow(size)) {
         start += sequence::SizeRequest(kRows, kColumns);
     }
     start += PushIntoScrollback(size.ws_row);
@@ -165,8 +171,9 @@ void TerminalDevice::Paint(bool awaiting_key) {
     awaiting_key_ = awaiting_key;
     painted_ = true;
     RenderRequest request{Frame::Of(shown_), bells_, clear_outside_};
-    // Kept as the screen has it, without the size notice, which the normal
-    // screen is not left with.
+    FitRows(request.frame, picture_.rows, picture_.columns);
+    // Kept as the terminal shows it, without the size notice, which the
+    // normal screen is not left with.
     KeepPicture(request.frame, picture_.rows, picture_.columns, last_clear_);
     if (awaiting_key && (picture_.rows < kRows || picture_.columns < kColumns)) {
         AddSizeNotice(request.frame, picture_.rows, picture_.columns);

@@ -353,11 +353,11 @@ TEST(EndToEnd, SmallTerminalShowsANoticeUntilItIsBigEnough) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(1000));
     PtySession::Options options = OptionsFor(dir);
-    options.rows = 24;
+    options.rows = 23;
     PtySession session(options);
     ASSERT_TRUE(session.WaitForText("docview needs 80x25"));
     EXPECT_NE(std::string::npos, session.Output().find("\x1b[8;25;80t"));
-    EXPECT_NE(std::string::npos, Row(session, 24).find("Terminal is 80x24"));
+    EXPECT_NE(std::string::npos, Row(session, 23).find("Terminal is 80x23"));
     session.Resize(25, 80);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
     session.Settle(100);
@@ -1069,7 +1069,8 @@ const auto kWireCases =
                       WireCase{"InterruptKey", 1000, 25, 80, {kDown, kInterrupt}, 0},
                       WireCase{"Terminate", 1000, 25, 80, {kDown}, SIGTERM},
                       WireCase{"Hangup", 1000, 25, 80, {kDown, kPageDown}, SIGHUP},
-                      WireCase{"SmallTerminal", 1000, 24, 80, {kDown}, SIGTERM},
+                      WireCase{"SmallTerminal", 1000, 23, 80, {kDown}, SIGTERM},
+                      WireCase{"RowShortTerminal", 1000, 24, 80, kEveryKey, 0},
                       WireCase{"LargeTerminal", 1000, 30, 100, kEveryKey, 0},
                       WireCase{"Report", 10, 25, 80, {}, 0, Inject("read", "EIO")});
 

@@ -308,14 +308,14 @@ TEST(Endings, TheSizeFoundIsAskedBack) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(100));
     PtySession::Options options = OptionsFor(dir);
-    options.rows = 24;
+    options.rows = 23;
     PtySession session(options);
     ASSERT_TRUE(session.WaitForText("docview needs 80x25"));
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     const std::string& output = session.Output();
     std::size_t grow = output.find("\x1b[8;25;80t");
-    std::size_t back = output.rfind("\x1b[8;24;80t");
+    std::size_t back = output.rfind("\x1b[8;23;80t");
     ASSERT_NE(std::string::npos, grow);
     ASSERT_NE(std::string::npos, back);
     EXPECT_LT(grow, back);

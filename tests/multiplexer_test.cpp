@@ -61,10 +61,11 @@ std::vector<std::string> ScreenArgv(const std::string& config_file, const std::s
 }
 
 // Starts docview in the multiplexer, after the shell command `before` and
-// followed by `after`; its exit status goes to the file `status`.
+// followed by `after`, in a window of `rows` rows; its exit status goes to
+// the file `status`.
 std::unique_ptr<PtySession> StartInside(const Multiplexer& multiplexer, const TempDir& dir,
                                         const std::string& before = "",
-                                        const std::string& after = "") {
+                                        const std::string& after = "", int rows = console::kRows) {
     std::string config_file = dir.PathOf("multiplexer.conf");
     dir.WriteDocument(multiplexer.config, "multiplexer.conf");
     // The window stays a moment after the program ends, so that its last
@@ -75,6 +76,7 @@ std::unique_ptr<PtySession> StartInside(const Multiplexer& multiplexer, const Te
     options.argv = multiplexer.argv(config_file, "docview-" + std::to_string(getpid()), command);
     options.directory = dir.Path();
     options.env.push_back("HOME=" + dir.Path());
+    options.rows = rows;
     return std::make_unique<PtySession>(options);
 }
 
@@ -197,6 +199,37 @@ TEST(InsideTmux, TheUsersLinesAreKept) {
         lines += std::to_string(n) + "\n";
     }
     EXPECT_EQ(0u, pane.find(lines)) << pane;
+}
+
+// In a window of 80 x 24, the size most terminals open at, the viewer
+// keeps its status bar on the last row, shifted up a row, and its line
+// numbers follow every key; the screens are those libvterm shows.
+TEST(InsideTmux, ARowShortWindowKeepsTheStatusBarThroughEveryKey) {
+    constexpr int kShortRows = 24;
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    std::unique_ptr<PtySession> session =
+        StartInside(Multiplexer{"Tmux", kTmuxConfig, TmuxArgv}, dir, "", "", kShortRows);
+    ASSERT_TRUE(ViewerWaiting(*session, "[0021] oF [1000]", kShortRows));
+    EXPECT_TRUE(Shows(*session, "rows24_viewer_top"));
+    EXPECT_SEEN_SCREEN(session, "rows24_viewer_top");
+    struct Step {
+        std::string key;
+        std::string status;
+    };
+    for (const Step& step : {Step{kDown, "[0022]"}, Step{kDown, "[0023]"}, Step{kUp, "[0022]"},
+                             Step{kPageDown, "[0042]"}, Step{"\x1b[5~", "[0022]"},
+                             Step{kHome, "[0021]"}, Step{kUp, "[0021]"}, Step{kEnd, "[1000]"},
+                             Step{kUp, "[0999]"}, Step{kDown, "[1000]"}, Step{kDown, "[1000]"}}) {
+        session->Send(step.key);
+        EXPECT_TRUE(ViewerWaiting(*session, step.status + " oF [1000]", kShortRows)) << step.status;
+    }
+    EXPECT_TRUE(Shows(*session, "rows24_viewer_end"));
+    EXPECT_SEEN_SCREEN(session, "rows24_viewer_end");
+    session->Send(kEscape);
+    EXPECT_TRUE(Shows(*session, "rows24_closing_banner"));
+    ExpectLeftShowing(*session, dir, "rows24_closing_banner", "0\n");
+    EXPECT_NE(-1, session->WaitExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, InsideAMultiplexer,

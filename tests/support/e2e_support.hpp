@@ -70,12 +70,15 @@ inline std::string RowBytes(PtySession& session, int row) {
     return RowBytes(session.Terminal().Read(), row);
 }
 
-// The viewer's screen is complete and waits for a key.
-inline bool ViewerWaiting(PtySession& session, const std::string& status) {
+// The viewer's screen is complete and waits for a key: the status bar on
+// the terminal's last row, the cursor at the start of the row above. A
+// terminal of 24 rows shows the screen shifted up a row.
+inline bool ViewerWaiting(PtySession& session, const std::string& status,
+                          int rows = console::kRows) {
     return session.WaitFor([&] {
         console::Frame frame = session.Terminal().Read();
-        return frame.cursor_column == 1 && frame.cursor_row == 24 &&
-               RowBytes(session, 25).find(status) != std::string::npos;
+        return frame.cursor_column == 1 && frame.cursor_row == rows - 1 &&
+               RowBytes(session, rows).find(status) != std::string::npos;
     });
 }
 

@@ -280,9 +280,10 @@ console::Cell VtermScreen::CellAt(int column, int row) const {
 
 console::Frame VtermScreen::Read() const {
     console::Frame frame;
-    for (int row = 1; row <= console::kRows && row <= rows_; ++row) {
-        for (int column = 1; column <= console::kColumns && column <= columns_; ++column) {
-            frame.At(column, row) = CellAt(column, row);
+    for (int row = 1; row <= console::kRows; ++row) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            bool shown = row <= rows_ && column <= columns_;
+            frame.At(column, row) = shown ? CellAt(column, row) : kNotShown;
         }
     }
     console::Position cursor = Cursor();

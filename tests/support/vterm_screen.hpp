@@ -30,8 +30,10 @@ class VtermScreen {
     void Resize(int rows, int columns);
     // The top left 80 x 25 cells as characters (code page 437 bytes) and
     // palette colours; a colour that is no palette colour shows as 0x80.
-    // Blanks come back as spaces.
+    // Blanks come back as spaces. A cell beyond a smaller terminal's edge
+    // is kNotShown.
     console::Frame Read() const;
+    static constexpr console::Cell kNotShown{' ', 0x80};
     // One cell of the top left 80 x 25, as Read gives it.
     console::Cell CellAt(int column, int row) const;
     // The glyphs of one row (1-based), as UTF-8.
