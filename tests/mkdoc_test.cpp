@@ -19,18 +19,19 @@ struct Counts {
     int controls = 0;
     int escapes = 0;
     int overstrikes = 0;
+    int returns = 0;
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Counts& c) {
     return out << "{nearest " << c.nearest << ", replaced " << c.replaced << ", controls "
                << c.controls << ", escapes " << c.escapes << ", overstrikes " << c.overstrikes
-               << "}";
+               << ", returns " << c.returns << "}";
 }
 
 Counts CountsOf(const mkdoc::Account& a) {
     return {a.nearest.count, a.replaced.count, a.controls.count, a.escapes.count,
-            a.overstrikes.count};
+            a.overstrikes.count, a.returns.count};
 }
 
 struct ConversionCase {
@@ -72,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
     Mkdoc, Conversion,
     ::testing::Values(
         ConversionCase{"LineEndsBecomeCrLf", "one\ntwo\r\nthree", "one\r\ntwo\r\nthree\r\n", {}},
-        ConversionCase{"LoneCrEndsALine", "a\rb\rc\r\nd\r\re", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n", {}},
+        // In a text with LF in it, a CR goes back to the line's start and
+        // what follows writes over it, as on a terminal.
+        ConversionCase{"CrInsideALineWritesOverIt",
+                       "a\rb\rc\r\nd\r\re\n10%\r100%\n100%\r50%\r\n",
+                       "c\r\ne\r\n100%\r\n50%%\r\n",
+                       {.returns = 6}},
+        // A text with no LF at all (a classic Mac text) ends its lines at CR.
+        ConversionCase{"CrOnlyTextEndsLinesAtCr", "a\rb\r\rc", "a\r\nb\r\n\r\nc\r\n", {}},
         ConversionCase{"EmptyLinesKept", "\n\na\n", "\r\n\r\na\r\n", {}},
         ConversionCase{"NothingIsNothing", "", "", {}},
         ConversionCase{"GlyphsBecomeTheirBytes",
@@ -121,8 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"JapaneseRomanised",
                        "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81"
                        "\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\xA1\xE3\x83\xB3\xE3\x80\x82\n",
-                       "kon'nichiha,ramen.\r\n",
+                       "kon'nichiha, ramen.\r\n",
                        {.nearest = 11}},
+        // Marks and modifier letters the transliteration leaves vanish: Arabic
+        // مرحبا بالعالم, Thai สวัสดี; fullwidth commas keep the blank they hold.
+        ConversionCase{"TransliterationLeavesNoQuestionMarks",
+                       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "
+                       "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 "
+                       "a\xEF\xBC\x8C"
+                       "b\xEF\xBC\x8C\n",
+                       "mrhba balalm swasdi a, b,\r\n",
+                       {.nearest = 18}},
         // ┏━┓┃┗━┛ ╭╮╰╯ ┄┈╌ ┆: heavy, rounded and dashed lines as light ones.
         ConversionCase{"HeavyRoundedAndDashedBoxLines",
                        "\xE2\x94\x8F\xE2\x94\x81\xE2\x94\x93\xE2\x94\x83\xE2\x94\x97\xE2\x94\x81"
@@ -217,7 +235,8 @@ TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
     };
     for (const Case& c : {Case{"ok\nab\xFF", 2, 3}, Case{"\xC3(", 1, 1}, Case{"x\xE2\x82", 1, 2},
                           Case{"\xC0\x80", 1, 1}, Case{"\xED\xA0\x80", 1, 1},
-                          Case{"a\rb\r\n\xF4\x90\x80\x80", 3, 1}, Case{"\x1B[1m\xE9t\xE9", 1, 5}}) {
+                          Case{"a\rb\r\n\xF4\x90\x80\x80", 2, 1}, Case{"a\rb\r\xF4\x90", 3, 1},
+                          Case{"\x1B[1m\xE9t\xE9", 1, 5}, Case{std::string("H\0i\0", 4), 1, 2}}) {
         mkdoc::Conversion out = mkdoc::Convert(c.text);
         ASSERT_TRUE(out.refusal.not_utf8) << c.text;
         EXPECT_EQ(c.line, out.refusal.not_utf8->line) << c.text;
@@ -332,6 +351,7 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
             "1 escape sequence taken out (line 5)",
             "1 overstruck character written once (line 6)",
             "line 7 is 80 columns long; docview shows the first 79",
+            "--wrap breaks long lines at word ends instead of cutting them",
         }),
         mkdoc::AccountOf(one));
     mkdoc::Account many;
@@ -342,14 +362,14 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
         many.long_lines.push_back({line, 100});
     }
     std::vector<std::string> said = mkdoc::AccountOf(many);
-    ASSERT_EQ(13u, said.size());
+    ASSERT_EQ(14u, said.size());
     EXPECT_EQ("4 control characters left out (lines 1, 4)", said[0]);
     EXPECT_EQ("24 escape sequences taken out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more)",
               said[1]);
     EXPECT_EQ("line 10 is 100 columns long; docview shows the first 79", said[11]);
     EXPECT_EQ("2 more lines are longer than 79 columns", said[12]);
     many.long_lines.pop_back();
-    EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many).back());
+    EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many)[12]);
     EXPECT_TRUE(mkdoc::AccountOf(mkdoc::Account{}).empty());
 }
 
@@ -366,11 +386,27 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
     latin1.not_utf8 = mkdoc::Position{2, 4};
     EXPECT_EQ((std::vector<std::string>{
                   "my notes is not UTF-8 text: line 2, byte 4; nothing was written",
-                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 'my notes' | "
-                  "docview-mkdoc"}),
-              mkdoc::RefusalOf(latin1, "my notes", {}));
+                  "ICU's charset detector finds it most likely windows-1252 (confidence 75 of "
+                  "100); to read it as that: docview-mkdoc -f windows-1252 'my notes'"}),
+              mkdoc::RefusalOf(latin1, "my notes", {}, {"windows-1252", 75}));
     EXPECT_EQ("standard input is not UTF-8 text: line 2, byte 4; nothing was written",
               mkdoc::RefusalOf(latin1, "", {}).front());
+    EXPECT_EQ("name its encoding (iconv -l lists them): ... | docview-mkdoc -f ENCODING",
+              mkdoc::RefusalOf(latin1, "", {}).back());
+    EXPECT_EQ(
+        "its bytes look like code page 437 line and block art, as DOS texts have; to keep them "
+        "as they are: docview-mkdoc -f cp437 ./-art.nfo",
+        mkdoc::RefusalOf(latin1, "-art.nfo", {}, {"cp437", 0, true}).back());
+    mkdoc::Refusal c1;
+    c1.not_encoded = mkdoc::NotEncoded{"ISO-8859-1", 3, {41, "\x93", true}};
+    EXPECT_EQ("w.txt: byte 42 (line 3), 0x93, is a C1 control character in ISO-8859-1, which text "
+              "does not hold: a sign that it is in another encoding; nothing was written",
+              mkdoc::RefusalOf(c1, "w.txt", {}).front());
+    mkdoc::Refusal bad;
+    bad.not_encoded = mkdoc::NotEncoded{"Shift_JIS", 1, {0, "\x85\x40", false}};
+    EXPECT_EQ("j.txt is not Shift_JIS text: byte 1 (line 1), 0x85 0x40, is no character in it; "
+              "nothing was written",
+              mkdoc::RefusalOf(bad, "j.txt", {}).front());
 }
 
 // The command line offered goes where the refused one was to go: the same
@@ -380,6 +416,8 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
     too_long.too_many_lines = true;
     mkdoc::Refusal latin1;
     latin1.not_utf8 = mkdoc::Position{1, 4};
+    mkdoc::Refusal too_long_wrapped = too_long;
+    too_long_wrapped.text_line = 640;  // its first 639 lines make at most 1000
     struct Case {
         const mkdoc::Refusal& refusal;
         std::string name;
@@ -399,8 +437,15 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
              Case{latin1,
                   "l1.txt",
                   {".", true},
-                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
-                  "docview-mkdoc --force"},
+                  "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING --force "
+                  "l1.txt"},
+             // Options the refused command had stay in the command offered; a
+             // name that begins with '-' is given as ./-name.
+             Case{too_long_wrapped,
+                  "-notes.txt",
+                  {".", false, true, "UTF-16"},
+                  "cut it first, for example: head -n 639 ./-notes.txt | docview-mkdoc -f "
+                  "UTF-16 --wrap"},
          }) {
         EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
     }

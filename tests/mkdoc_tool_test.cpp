@@ -378,11 +378,13 @@ TEST(MkdocTool, RefusesBadInputAndPlaces) {
     };
     for (const Case& c : {
              Case{"not UTF-8", {}, "fine\nbad \xFF here\n", 1, "not UTF-8 text: line 2, byte 5"},
-             Case{"Latin-1",
+             Case{"Latin-1, too short for the charset detector to guess",
                   {"latin1.txt"},
                   "",
                   1,
-                  "convert it first: iconv -f LATIN1 -t UTF-8 latin1.txt | docview-mkdoc"},
+                  "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING latin1.txt"},
+             Case{"an unknown encoding", {"-f", "klingon"}, "x\n", 2, "unknown encoding klingon"},
+             Case{"-f without an encoding", {"-f"}, "x\n", 2, "-f needs an encoding"},
              Case{"unreadable file", {"missing.txt"}, "", 1, "cannot read missing.txt"},
              Case{"an empty name, as from an unset variable: no file, not standard input",
                   {""},
