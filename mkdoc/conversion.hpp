@@ -47,7 +47,7 @@ inline constexpr std::size_t kLineEndLook = std::size_t{64} * 1024;
 
 // How the text is read.
 struct Options {
-    std::string encoding;  // as -f names it; empty: UTF-8, or what a byte order mark says
+    std::string encoding{};  // as -f names it; empty: UTF-8, or what a byte order mark says
     bool wrap = false;     // --wrap: long lines broken at line-break opportunities
 };
 

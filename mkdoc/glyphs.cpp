@@ -527,12 +527,14 @@ class LineGlyphs {
         source_ += width;
     }
 
-    // The blanks after the word the next grapheme is in, less the one that
-    // keeps the columns apart; the end of the line has room for anything.
+    // The blanks after the word the grapheme is in (up to a box line), less
+    // the one that keeps the columns apart; the end of the line has room
+    // for anything.
     int Room() const {
         std::size_t at = next_ + 1;
         const std::vector<std::u32string>& all = *graphemes_;
-        while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t') {
+        while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
+               !IsBoxLine(all[at].front())) {
             ++at;
         }
         int blanks = 0;

@@ -20,18 +20,24 @@ struct Counts {
     int escapes = 0;
     int overstrikes = 0;
     int returns = 0;
+    int obeyed = 0;
+    int wrapped = 0;  // the rows long lines became
+    int broken = 0;
+    int moved = 0;
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Counts& c) {
     return out << "{nearest " << c.nearest << ", replaced " << c.replaced << ", controls "
                << c.controls << ", escapes " << c.escapes << ", overstrikes " << c.overstrikes
-               << ", returns " << c.returns << "}";
+               << ", returns " << c.returns << ", obeyed " << c.obeyed << ", wrapped " << c.wrapped
+               << ", broken " << c.broken << ", moved " << c.moved << "}";
 }
 
 Counts CountsOf(const mkdoc::Account& a) {
     return {a.nearest.count, a.replaced.count, a.controls.count, a.escapes.count,
-            a.overstrikes.count, a.returns.count};
+            a.overstrikes.count, a.returns.count, a.obeyed.count, a.wrapped.count,
+            a.broken.count, a.moved.count};
 }
 
 struct ConversionCase {
@@ -39,6 +45,7 @@ struct ConversionCase {
     std::string text;
     std::string document;
     Counts counts;
+    mkdoc::Options options = {};
 };
 
 PRINT_CASES_BY_NAME(ConversionCase)
@@ -47,8 +54,9 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, TextBecomesTheDocument) {
     const ConversionCase& c = GetParam();
-    mkdoc::Conversion out = mkdoc::Convert(c.text);
+    mkdoc::Conversion out = mkdoc::Convert(c.text, c.options);
     EXPECT_FALSE(out.refusal.not_utf8);
+    EXPECT_FALSE(out.refusal.not_encoded);
     EXPECT_FALSE(out.refusal.too_many_lines);
     EXPECT_EQ(c.document, out.document);
     EXPECT_EQ(c.counts, CountsOf(out.account));
@@ -57,11 +65,14 @@ TEST_P(Conversion, TextBecomesTheDocument) {
 // The text comes in pieces as it is read: a byte at a time gives the same.
 TEST_P(Conversion, PiecesMakeTheSameDocument) {
     const ConversionCase& c = GetParam();
-    mkdoc::Converter converter;
+    mkdoc::Converter converter(c.options);
     std::string document;
     for (char byte : c.text) {
-        ASSERT_TRUE(converter.Feed(std::string_view(&byte, 1)));
+        bool going = converter.Feed(std::string_view(&byte, 1));
         document += converter.TakeDocument();
+        if (!going) {
+            break;  // the text has ended, at a code page 437 text's Ctrl-Z
+        }
     }
     ASSERT_TRUE(converter.Finish());
     document += converter.TakeDocument();
@@ -226,6 +237,144 @@ INSTANTIATE_TEST_SUITE_P(
                        {.overstrikes = 7}},
         // A backspace with nothing to strike, at the start or the end.
         ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}}),
+    testing_support::ByName);
+
+// UTF-16 and UTF-32 spelled here, apart from the Unicode library: each
+// character's units, least significant byte first or last.
+std::string Units(std::u32string_view text, int unit_bytes, bool little_end) {
+    std::string bytes;
+    auto put = [&](std::uint32_t unit) {
+        for (int i = 0; i < unit_bytes; ++i) {
+            int shift = 8 * (little_end ? i : unit_bytes - 1 - i);
+            bytes += static_cast<char>((unit >> shift) & 0xFF);
+        }
+    };
+    for (char32_t c : text) {
+        if (unit_bytes == 2 && c > 0xFFFF) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return bytes;
+}
+
+// In every encoding: curly quotes, é, an emoji beyond the 16-bit plane.
+constexpr std::u32string_view kUnicodeText = U"\u201CHi\u201D caf\u00E9 \U0001F600\n";
+const std::string kUnicodeDocument = "\"Hi\" caf\x82 ?\r\n";
+constexpr Counts kUnicodeCounts = {.nearest = 2, .replaced = 1};
+
+// An old DOS file: every byte from 1 to 254, 16 to a row, the rows ended
+// by CR LF (bytes 13 and 10), the text by a Ctrl-Z (26) and a record
+// after it, as art files have.
+std::string Cp437Art() {
+    std::string art;
+    for (int byte = 1; byte <= 254; ++byte) {
+        if (byte != 10 && byte != 13 && byte != 26) {
+            art += static_cast<char>(byte);
+        }
+        if (byte % 16 == 15) {
+            art += "\r\n";
+        }
+    }
+    return art + "\r\n\x1ASAUCE00 art.nfo";
+}
+
+// The same bytes, but the bell and the backspace as the nearest glyphs
+// (∙ and ■), and nothing from the Ctrl-Z on.
+std::string Cp437ArtDocument() {
+    std::string document = Cp437Art().substr(0, Cp437Art().find('\x1A'));
+    std::replace(document.begin(), document.end(), '\x07', '\xF9');
+    std::replace(document.begin(), document.end(), '\x08', '\xFE');
+    return document;
+}
+
+// Words to 100 columns, then a word of 100 letters.
+const std::string kLongLines =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+    "incididunt ut labore.\n" +
+    std::string(100, 'x') + "\n";
+
+// A box table in several scripts. ≠, … and ™ take a cell each, an emoji
+// and each Chinese and Japanese character two; where the Latin spelling is
+// longer, the blanks after it make up for it, and where they cannot, the
+// one-cell spelling (# . T ??) keeps the columns. 中文 spelled zhong wen is
+// longer than its blanks allow: that line's columns move.
+const std::string kMixedTable =
+    "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+    "\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+    "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"                              // ┌──────┬──────┐
+    "\xE2\x94\x82 a\xE2\x89\xA0"
+    "b  \xE2\x94\x82 x\xE2\x80\xA6y  \xE2\x94\x82\n"  // │ a≠b  │ x…y  │
+    "\xE2\x94\x82 \xF0\x9F\x98\x80 \xE2\x84\xA2 \xE2\x94\x82 "
+    "\xE3\x81\x8B\xE3\x81\xAA \xE2\x94\x82\n"                              // │ 😀 ™ │ かな │
+    "\xE2\x94\x82 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x94\x82 \xD0\x94\xD0\xB0   "
+    "\xE2\x94\x82\n";                                                            // │ 中文 │ Да   │
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, Conversion,
+    ::testing::Values(
+        ConversionCase{"Utf16LeMark", "\xFF\xFE" + Units(kUnicodeText, 2, true),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf16BeMark", "\xFE\xFF" + Units(kUnicodeText, 2, false),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf16LeNamed", Units(kUnicodeText, 2, true), kUnicodeDocument,
+                       kUnicodeCounts, {.encoding = "UTF-16LE"}},
+        ConversionCase{"Utf16BeNamed", Units(kUnicodeText, 2, false), kUnicodeDocument,
+                       kUnicodeCounts, {.encoding = "UTF-16BE"}},
+        // UTF-16 named without its byte order: the mark says which.
+        ConversionCase{"Utf16NamedWithMark", "\xFF\xFE" + Units(kUnicodeText, 2, true),
+                       kUnicodeDocument, kUnicodeCounts, {.encoding = "UTF-16"}},
+        ConversionCase{"Utf32LeMark", std::string("\xFF\xFE\0\0", 4) + Units(kUnicodeText, 4, true),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf32BeMark", std::string("\0\0\xFE\xFF", 4) + Units(kUnicodeText, 4, false),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf32LeNamed", Units(kUnicodeText, 4, true), kUnicodeDocument,
+                       kUnicodeCounts, {.encoding = "UTF-32LE"}},
+        ConversionCase{"Utf32BeNamed", Units(kUnicodeText, 4, false), kUnicodeDocument,
+                       kUnicodeCounts, {.encoding = "UTF-32BE"}},
+        ConversionCase{"Utf8Mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n", "caf\x82\r\n", {}},
+        // “Hello” – wait… in windows-1252.
+        ConversionCase{"Windows1252",
+                       "\x93Hello\x94 \x96 wait\x85\r\n",
+                       "\"Hello\" - wait...\r\n",
+                       {.nearest = 4},
+                       {.encoding = "windows-1252"}},
+        // Привет, мир in ISO-8859-5.
+        ConversionCase{"Iso8859_5",
+                       "\xBF\xE0\xD8\xD2\xD5\xE2, \xDC\xD8\xE0\n",
+                       "Privet, mir\r\n",
+                       {.nearest = 9},
+                       {.encoding = "ISO-8859-5"}},
+        // 日本語のテキスト、です。 in Shift_JIS.
+        ConversionCase{"ShiftJis",
+                       "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67"
+                       "\x81\x41\x82\xC5\x82\xB7\x81\x42\n",
+                       "r\x8D ben yunotekisuto, desu.\r\n",
+                       {.nearest = 12},
+                       {.encoding = "Shift_JIS"}},
+        ConversionCase{"Cp437ArtKeptByteForByte", Cp437Art(), Cp437ArtDocument(), {.obeyed = 2},
+                       {.encoding = "cp437"}},
+        ConversionCase{"ProgressBarCrs",
+                       "Copying\n 10%\r 55%\r100%\ndone\r\n",
+                       "Copying\r\n100%\r\ndone\r\n",
+                       {.returns = 2}},
+        ConversionCase{"CrOnlyText", "one\rtwo\r\rthree\r", "one\r\ntwo\r\n\r\nthree\r\n", {}},
+        ConversionCase{"LongLinesWrapped",
+                       kLongLines,
+                       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\r\n"
+                       "incididunt ut labore.\r\n" +
+                           std::string(79, 'x') + "\r\n" + std::string(21, 'x') + "\r\n",
+                       {.wrapped = 4, .broken = 1},
+                       {.wrap = true}},
+        ConversionCase{"MixedScriptBoxTable",
+                       kMixedTable,
+                       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n"
+                       "\xB3 a!=b \xB3 x.y  \xB3\r\n"
+                       "\xB3 ?? T \xB3 kana \xB3\r\n"
+                       "\xB3 zhong w\x82n \xB3 Da \xB3\r\n",
+                       {.nearest = 9, .replaced = 1, .moved = 1}}),
     testing_support::ByName);
 
 TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
