@@ -32,8 +32,11 @@ constexpr std::array<Mark, 5> kMarks = {{
 constexpr std::size_t kUnits = 4096;
 
 // The detector's confidence, from 0 to 100, at which a match counts as a
-// good one.
+// good one, and below which one is not named at all (UTF-16 reads almost
+// any even number of bytes, and the detector gives it 10 where it sees no
+// sign of it).
 constexpr int kGoodConfidence = 50;
+constexpr int kLeastConfidence = 20;
 
 // Code page 437's line and block glyphs, the bytes B0 to DF: art that is
 // made of them holds few other bytes above 127.
@@ -223,7 +226,7 @@ Guess GuessEncoding(std::string_view sample, bool complete, const std::string& r
     if (!NamesCp437(refused) && LooksLikeCp437Art(sample)) {
         return {std::string(kCp437), 0, true};
     }
-    if (!whole.empty()) {
+    if (!whole.empty() && whole.front().confidence >= kLeastConfidence) {
         return {whole.front().encoding, whole.front().confidence};
     }
     return {};

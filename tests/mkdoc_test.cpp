@@ -377,6 +377,26 @@ INSTANTIATE_TEST_SUITE_P(
                        {.nearest = 9, .replaced = 1, .moved = 1}}),
     testing_support::ByName);
 
+// The encoding a refusal names reads every byte of the text: a French
+// text in windows-1252 is named so, but not once it holds 0x81, which
+// windows-1252 leaves undefined (and ISO-8859-1 reads as a C1 control);
+// then no encoding is named rather than one that loses the byte.
+TEST(Mkdoc, TheGuessReadsEveryByte) {
+    std::string french;
+    for (int i = 0; i < 20; ++i) {
+        french += "Caf\xE9 cr\xE8me br\xFBl\xE9" "e \xE0 la fran\xE7" "aise, tr\xE8s bien.\n";
+    }
+    mkdoc::Guess guess = mkdoc::GuessEncoding(french, true, "UTF-8");
+    EXPECT_EQ("ISO-8859-1", guess.encoding);
+    EXPECT_GT(guess.confidence, 0);
+    std::string undefined = french + "one \x81 byte\n";
+    guess = mkdoc::GuessEncoding(undefined, true, "UTF-8");
+    EXPECT_EQ("", guess.encoding) << guess.confidence;
+    EXPECT_FALSE(guess.cp437_art);
+    // The encoding the text was just refused in is never named again.
+    EXPECT_NE("ISO-8859-1", mkdoc::GuessEncoding(french, true, "ISO-8859-1").encoding);
+}
+
 TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
     struct Case {
         std::string text;
