@@ -145,27 +145,27 @@ bool Converter::FeedDecoded(std::string_view bytes, bool last) {
 // Code page 437 bytes as their glyphs, but for the line ends and the
 // bytes the viewer obeys; a Ctrl-Z ends the text, as it ends a DOS file.
 bool Converter::FeedCp437(std::string_view bytes) {
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == viewer::kCtrlZ) {
-            Decide(LineEnds::kCr);
-            account_.ctrl_z = line_begun_ ? Line() : std::max(account_.lines, 1);
-            EndText();
-            return false;
-        }
-        if (c == viewer::kCr || c == viewer::kLf) {
-            Take(static_cast<char32_t>(byte), 1);
-        } else if (byte == kBell || byte == kBackspace) {
-            Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
-            account_.obeyed.Add(Line());
-        } else {
-            Take(Cp437Glyph(byte), 1);
-        }
-        if (IsRefused()) {
-            return false;
-        }
+    return std::all_of(bytes.begin(), bytes.end(), [this](char c) { return TakeCp437(c); });
+}
+
+// One byte of a code page 437 text; false once the text has ended.
+bool Converter::TakeCp437(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == viewer::kCtrlZ) {
+        Decide(LineEnds::kCr);
+        account_.ctrl_z = line_begun_ ? Line() : std::max(account_.lines, 1);
+        EndText();
+        return false;
     }
-    return true;
+    if (c == viewer::kCr || c == viewer::kLf) {
+        Take(static_cast<char32_t>(byte), 1);
+    } else if (byte == kBell || byte == kBackspace) {
+        Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
+        account_.obeyed.Add(Line());
+    } else {
+        Take(Cp437Glyph(byte), 1);
+    }
+    return !IsRefused();
 }
 
 bool Converter::Finish() {

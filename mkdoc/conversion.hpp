@@ -48,22 +48,22 @@ inline constexpr std::size_t kLineEndLook = std::size_t{64} * 1024;
 // How the text is read.
 struct Options {
     std::string encoding{};  // as -f names it; empty: UTF-8, or what a byte order mark says
-    bool wrap = false;     // --wrap: long lines broken at line-break opportunities
+    bool wrap = false;       // --wrap: long lines broken at line-break opportunities
 };
 
 // What had to change.
 struct Account {
     int lines = 0;
-    Changes nearest;      // characters without a glyph written as the nearest glyphs
-    Changes replaced;     // characters with no near glyph written as '?'
-    Changes controls;     // control characters left out
-    Changes escapes;      // escape sequences taken out
-    Changes overstrikes;  // characters struck over, written once
-    Changes returns;      // carriage returns inside a line, written over as a terminal does
-    Changes obeyed;       // code page 437 bytes the viewer would obey, written as near glyphs
-    Changes wrapped;      // long lines wrapped (--wrap); `count` is the rows they make
-    Changes broken;       // words longer than a line, broken hard
-    Changes moved;        // table lines whose columns moved, no spelling fitting
+    Changes nearest;            // characters without a glyph written as the nearest glyphs
+    Changes replaced;           // characters with no near glyph written as '?'
+    Changes controls;           // control characters left out
+    Changes escapes;            // escape sequences taken out
+    Changes overstrikes;        // characters struck over, written once
+    Changes returns;            // carriage returns inside a line, written over as a terminal does
+    Changes obeyed;             // code page 437 bytes the viewer would obey, written as near glyphs
+    Changes wrapped;            // long lines wrapped (--wrap); `count` is the rows they make
+    Changes broken;             // words longer than a line, broken hard
+    Changes moved;              // table lines whose columns moved, no spelling fitting
     std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
     std::vector<LongLine> long_lines;
 };
@@ -122,6 +122,7 @@ class Converter {
     bool FeedUtf8(std::string_view bytes);
     bool FeedDecoded(std::string_view bytes, bool last);
     bool FeedCp437(std::string_view bytes);
+    bool TakeCp437(char c);
     bool Read(const console::utf8::Decoded& decoded);
     void Decide(LineEnds ends);
     void Take(char32_t c, std::size_t length);
@@ -156,7 +157,7 @@ class Converter {
     int byte_in_line_ = 0;
     bool after_cr_ = false;  // an LF now is the second half of CR LF
     bool line_begun_ = false;
-    bool line_cut_ = false;  // the line was written in pieces: it is no table
+    bool line_cut_ = false;    // the line was written in pieces: it is no table
     std::u32string previous_;  // the last line's characters, for its columns
     EscapeSequences escapes_;
     StruckLine held_;

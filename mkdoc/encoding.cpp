@@ -79,13 +79,13 @@ bool SameEncoding(const std::string& a, const std::string& b) {
 
 struct Match {
     std::string encoding;
-    int confidence;
+    int confidence;  // cppcheck-suppress unusedStructMember
 };
 
 std::vector<Match> DetectorMatches(std::string_view sample) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status),
-                                                                         &ucsdet_close);
+                                                                        &ucsdet_close);
     std::vector<Match> found;
     if (U_FAILURE(status)) {
         return found;
@@ -170,7 +170,7 @@ bool Decoder::Decode(std::string_view bytes, bool last, std::vector<char32_t>& o
         UChar* target = units.data();
         UErrorCode status = U_ZERO_ERROR;
         ucnv_toUnicode(converter_->handle, &target, units.data() + units.size(), &source, limit,
-                       nullptr, last, &status);
+                       nullptr, static_cast<UBool>(last), &status);
         std::size_t made = 0;
         for (const UChar* unit = units.data(); unit < target; ++unit, ++made) {
             char16_t u = *unit;
@@ -183,9 +183,10 @@ bool Decoder::Decode(std::string_view bytes, bool last, std::vector<char32_t>& o
                              : u;
             converter_->lead = 0;
             if (single_byte_ && IsC1Control(c)) {
-                std::int64_t at = offset_ + (start - bytes.data()) + static_cast<std::int64_t>(made);
-                error_ = DecodeError{at, std::string(1, bytes[static_cast<std::size_t>(at - offset_)]),
-                                     true};
+                std::int64_t at =
+                    offset_ + (start - bytes.data()) + static_cast<std::int64_t>(made);
+                error_ = DecodeError{
+                    at, std::string(1, bytes[static_cast<std::size_t>(at - offset_)]), true};
                 return false;
             }
             out.push_back(c);
@@ -213,21 +214,20 @@ char32_t Cp437Glyph(unsigned char byte) {
 }
 
 Guess GuessEncoding(std::string_view sample, bool complete, const std::string& refused) {
-    std::vector<Match> whole;
-    for (const Match& match : DetectorMatches(sample)) {
-        if (!SameEncoding(match.encoding, refused) &&
-            ReadsWhole(match.encoding, sample, complete)) {
-            whole.push_back(match);
-        }
-    }
-    if (!whole.empty() && whole.front().confidence >= kGoodConfidence) {
-        return {whole.front().encoding, whole.front().confidence};
+    std::vector<Match> matches = DetectorMatches(sample);
+    auto best = std::find_if(matches.begin(), matches.end(), [&](const Match& match) {
+        return !SameEncoding(match.encoding, refused) &&
+               ReadsWhole(match.encoding, sample, complete);
+    });
+    int confidence = best == matches.end() ? 0 : best->confidence;
+    if (confidence >= kGoodConfidence) {
+        return {best->encoding, confidence};
     }
     if (!NamesCp437(refused) && LooksLikeCp437Art(sample)) {
         return {std::string(kCp437), 0, true};
     }
-    if (!whole.empty() && whole.front().confidence >= kLeastConfidence) {
-        return {whole.front().encoding, whole.front().confidence};
+    if (confidence >= kLeastConfidence) {
+        return {best->encoding, confidence};
     }
     return {};
 }

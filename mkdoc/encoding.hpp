@@ -41,8 +41,8 @@ struct Decoded32 {
 
 // Where and why decoding stopped.
 struct DecodeError {
-    std::int64_t offset;  // from 0, of the first byte that is no character
-    std::string bytes;    // those bytes
+    std::int64_t offset;   // from 0, of the first byte that is no character
+    std::string bytes;     // those bytes
     bool control = false;  // a C1 control from a single-byte encoding, no bad bytes
 };
 
@@ -76,8 +76,8 @@ char32_t Cp437Glyph(unsigned char byte);
 
 // What the charset detector makes of a text that was refused.
 struct Guess {
-    std::string encoding;  // empty when nothing fits
-    int confidence = 0;    // 0 to 100
+    std::string encoding;    // empty when nothing fits
+    int confidence = 0;      // 0 to 100
     bool cp437_art = false;  // no good match, but the bytes look like code page 437 art
 };
 

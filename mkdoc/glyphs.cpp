@@ -295,8 +295,8 @@ std::string Fitted(char32_t c, const std::string& spelling, int width) {
     if (spelling == "?") {
         return std::string(cells, '?');
     }
-    const auto* fit = std::find_if(kFits.begin(), kFits.end(),
-                                   [&](const Fit& f) { return f.character == c; });
+    const auto* fit =
+        std::find_if(kFits.begin(), kFits.end(), [&](const Fit& f) { return f.character == c; });
     std::string fitted = fit != kFits.end() ? std::string(1, fit->glyph) : spelling.substr(0, 1);
     fitted.resize(std::min(spelling.size(), cells), ' ');
     return fitted;
@@ -490,8 +490,8 @@ class LineGlyphs {
     // more where it came out narrower, but one at least before a column.
     void WriteBlank(int width) {
         int ahead = tally_.columns - source_;
-        bool run_goes_on = next_ + 1 < graphemes_->size() &&
-                           IsBlank((*graphemes_)[next_ + 1].front());
+        bool run_goes_on =
+            next_ + 1 < graphemes_->size() && IsBlank((*graphemes_)[next_ + 1].front());
         int blanks = std::max(width - ahead, run_goes_on ? 0 : 1);
         Put(std::string(static_cast<std::size_t>(blanks), ' '));
         source_ += width;
@@ -569,8 +569,8 @@ class LineGlyphs {
     LineTally& tally_;
     bool table_;
     const std::vector<std::u32string>* graphemes_ = nullptr;
-    std::size_t next_ = 0;  // the grapheme being written
-    int source_ = 0;        // the columns the source text took so far
+    std::size_t next_ = 0;   // the grapheme being written
+    int source_ = 0;         // the columns the source text took so far
     int blanks_before_ = 0;  // the blanks written since the last text
     icu::UnicodeString held_;
     int held_graphemes_ = 0;
@@ -627,8 +627,7 @@ Transliterators& GlyphWriter::Latin() {
     return *latin_;
 }
 
-void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& tally,
-                        bool table) {
+void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& tally, bool table) {
     if (PrintableAscii(text)) {  // the common case, without the Unicode library
         for (char32_t c : text) {
             int width = c == U'\t' ? kTabWidth - tally.columns % kTabWidth : 1;

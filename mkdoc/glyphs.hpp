@@ -15,8 +15,8 @@ inline constexpr int kTabWidth = 8;
 // What writing a line's characters came to so far.
 struct LineTally {
     int columns = 0;
-    int nearest = 0;   // characters written as the nearest glyphs
-    int replaced = 0;  // characters written as '?'
+    int nearest = 0;     // characters written as the nearest glyphs
+    int replaced = 0;    // characters written as '?'
     bool moved = false;  // a table's columns moved: no spelling fitted its cells
 };
 

@@ -144,7 +144,8 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
     };
     // The tool on the file, or on standard input.
     auto on_text = [&](const std::string& options) {
-        return name.empty() ? "... | " + tool(options) : tool(options) + " " + Argument(Shown(name));
+        return name.empty() ? "... | " + tool(options)
+                            : tool(options) + " " + Argument(Shown(name));
     };
     // A command line that mends the text on its way in.
     auto mended = [&](const std::string& command, const std::string& options) {
@@ -160,9 +161,10 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
             shown + " has more than " + most +
             " lines once its long lines are wrapped, the most docview views; nothing was written"};
         int fit = refusal.text_line - 1;
-        said.push_back(fit > 0 ? "cut it first, for example: " +
-                                     mended("head -n " + std::to_string(fit), given + wrap)
-                               : "without --wrap its long lines are cut instead: " + on_text(given));
+        said.push_back(fit > 0
+                           ? "cut it first, for example: " +
+                                 mended("head -n " + std::to_string(fit), given + wrap)
+                           : "without --wrap its long lines are cut instead: " + on_text(given));
         return said;
     }
     if (refusal.too_many_lines) {

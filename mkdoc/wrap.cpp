@@ -27,8 +27,7 @@ struct Wrapper::LineBreaks {
 
 Wrapper::Wrapper() : lines_(std::make_unique<LineBreaks>()) {
     UErrorCode status = U_ZERO_ERROR;
-    lines_->iterator.reset(
-        icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    lines_->iterator.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !lines_->iterator) {
         throw std::runtime_error(std::string("line breaks: ") + u_errorName(status));
     }

@@ -14,7 +14,7 @@ namespace mkdoc {
 struct Rows {
     std::vector<std::string> rows;  // each without the blanks it ended with
     int hard_breaks = 0;            // rows that end inside a word
-    std::size_t rest = 0;  // where the text's last row begins, when it is not taken
+    std::size_t rest = 0;           // where the text's last row begins, when it is not taken
 };
 
 class Wrapper {

@@ -35,9 +35,9 @@ std::ostream& operator<<(std::ostream& out, const Counts& c) {
 }
 
 Counts CountsOf(const mkdoc::Account& a) {
-    return {a.nearest.count, a.replaced.count, a.controls.count, a.escapes.count,
-            a.overstrikes.count, a.returns.count, a.obeyed.count, a.wrapped.count,
-            a.broken.count, a.moved.count};
+    return {a.nearest.count,     a.replaced.count, a.controls.count, a.escapes.count,
+            a.overstrikes.count, a.returns.count,  a.obeyed.count,   a.wrapped.count,
+            a.broken.count,      a.moved.count};
 }
 
 struct ConversionCase {
@@ -304,37 +304,57 @@ const std::string kLongLines =
 const std::string kMixedTable =
     "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
     "\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
-    "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"                              // ┌──────┬──────┐
+    "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"  // ┌──────┬──────┐
     "\xE2\x94\x82 a\xE2\x89\xA0"
     "b  \xE2\x94\x82 x\xE2\x80\xA6y  \xE2\x94\x82\n"  // │ a≠b  │ x…y  │
     "\xE2\x94\x82 \xF0\x9F\x98\x80 \xE2\x84\xA2 \xE2\x94\x82 "
-    "\xE3\x81\x8B\xE3\x81\xAA \xE2\x94\x82\n"                              // │ 😀 ™ │ かな │
+    "\xE3\x81\x8B\xE3\x81\xAA \xE2\x94\x82\n"  // │ 😀 ™ │ かな │
     "\xE2\x94\x82 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x94\x82 \xD0\x94\xD0\xB0   "
-    "\xE2\x94\x82\n";                                                            // │ 中文 │ Да   │
+    "\xE2\x94\x82\n";  // │ 中文 │ Да   │
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, Conversion,
     ::testing::Values(
-        ConversionCase{"Utf16LeMark", "\xFF\xFE" + Units(kUnicodeText, 2, true),
-                       kUnicodeDocument, kUnicodeCounts},
-        ConversionCase{"Utf16BeMark", "\xFE\xFF" + Units(kUnicodeText, 2, false),
-                       kUnicodeDocument, kUnicodeCounts},
-        ConversionCase{"Utf16LeNamed", Units(kUnicodeText, 2, true), kUnicodeDocument,
-                       kUnicodeCounts, {.encoding = "UTF-16LE"}},
-        ConversionCase{"Utf16BeNamed", Units(kUnicodeText, 2, false), kUnicodeDocument,
-                       kUnicodeCounts, {.encoding = "UTF-16BE"}},
+        ConversionCase{"Utf16LeMark", "\xFF\xFE" + Units(kUnicodeText, 2, true), kUnicodeDocument,
+                       kUnicodeCounts},
+        ConversionCase{"Utf16BeMark", "\xFE\xFF" + Units(kUnicodeText, 2, false), kUnicodeDocument,
+                       kUnicodeCounts},
+        ConversionCase{"Utf16LeNamed",
+                       Units(kUnicodeText, 2, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16LE"}},
+        ConversionCase{"Utf16BeNamed",
+                       Units(kUnicodeText, 2, false),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16BE"}},
         // UTF-16 named without its byte order: the mark says which.
-        ConversionCase{"Utf16NamedWithMark", "\xFF\xFE" + Units(kUnicodeText, 2, true),
-                       kUnicodeDocument, kUnicodeCounts, {.encoding = "UTF-16"}},
+        ConversionCase{"Utf16NamedWithMark",
+                       "\xFF\xFE" + Units(kUnicodeText, 2, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16"}},
         ConversionCase{"Utf32LeMark", std::string("\xFF\xFE\0\0", 4) + Units(kUnicodeText, 4, true),
                        kUnicodeDocument, kUnicodeCounts},
-        ConversionCase{"Utf32BeMark", std::string("\0\0\xFE\xFF", 4) + Units(kUnicodeText, 4, false),
+        ConversionCase{"Utf32BeMark",
+                       std::string("\0\0\xFE\xFF", 4) + Units(kUnicodeText, 4, false),
                        kUnicodeDocument, kUnicodeCounts},
-        ConversionCase{"Utf32LeNamed", Units(kUnicodeText, 4, true), kUnicodeDocument,
-                       kUnicodeCounts, {.encoding = "UTF-32LE"}},
-        ConversionCase{"Utf32BeNamed", Units(kUnicodeText, 4, false), kUnicodeDocument,
-                       kUnicodeCounts, {.encoding = "UTF-32BE"}},
-        ConversionCase{"Utf8Mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n", "caf\x82\r\n", {}},
+        ConversionCase{"Utf32LeNamed",
+                       Units(kUnicodeText, 4, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-32LE"}},
+        ConversionCase{"Utf32BeNamed",
+                       Units(kUnicodeText, 4, false),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-32BE"}},
+        ConversionCase{"Utf8Mark",
+                       "\xEF\xBB\xBF"
+                       "caf\xC3\xA9\n",
+                       "caf\x82\r\n",
+                       {}},
         // “Hello” – wait… in windows-1252.
         ConversionCase{"Windows1252",
                        "\x93Hello\x94 \x96 wait\x85\r\n",
@@ -354,20 +374,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "r\x8D ben yunotekisuto, desu.\r\n",
                        {.nearest = 12},
                        {.encoding = "Shift_JIS"}},
-        ConversionCase{"Cp437ArtKeptByteForByte", Cp437Art(), Cp437ArtDocument(), {.obeyed = 2},
+        ConversionCase{"Cp437ArtKeptByteForByte",
+                       Cp437Art(),
+                       Cp437ArtDocument(),
+                       {.obeyed = 2},
                        {.encoding = "cp437"}},
         ConversionCase{"ProgressBarCrs",
                        "Copying\n 10%\r 55%\r100%\ndone\r\n",
                        "Copying\r\n100%\r\ndone\r\n",
                        {.returns = 2}},
         ConversionCase{"CrOnlyText", "one\rtwo\r\rthree\r", "one\r\ntwo\r\n\r\nthree\r\n", {}},
-        ConversionCase{"LongLinesWrapped",
-                       kLongLines,
-                       "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\r\n"
-                       "incididunt ut labore.\r\n" +
-                           std::string(79, 'x') + "\r\n" + std::string(21, 'x') + "\r\n",
-                       {.wrapped = 4, .broken = 1},
-                       {.wrap = true}},
+        ConversionCase{
+            "LongLinesWrapped",
+            kLongLines,
+            "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\r\n"
+            "incididunt ut labore.\r\n" +
+                std::string(79, 'x') + "\r\n" + std::string(21, 'x') + "\r\n",
+            {.wrapped = 4, .broken = 1},
+            {.wrap = true}},
         ConversionCase{"MixedScriptBoxTable",
                        kMixedTable,
                        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n"
@@ -384,7 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Mkdoc, TheGuessReadsEveryByte) {
     std::string french;
     for (int i = 0; i < 20; ++i) {
-        french += "Caf\xE9 cr\xE8me br\xFBl\xE9" "e \xE0 la fran\xE7" "aise, tr\xE8s bien.\n";
+        french +=
+            "Caf\xE9 cr\xE8me br\xFBl\xE9"
+            "e \xE0 la fran\xE7"
+            "aise, tr\xE8s bien.\n";
     }
     mkdoc::Guess guess = mkdoc::GuessEncoding(french, true, "UTF-8");
     EXPECT_EQ("ISO-8859-1", guess.encoding);
@@ -568,14 +595,16 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
         mkdoc::RefusalOf(latin1, "-art.nfo", {}, {"cp437", 0, true}).back());
     mkdoc::Refusal c1;
     c1.not_encoded = mkdoc::NotEncoded{"ISO-8859-1", 3, {41, "\x93", true}};
-    EXPECT_EQ("w.txt: byte 42 (line 3), 0x93, is a C1 control character in ISO-8859-1, which text "
-              "does not hold: a sign that it is in another encoding; nothing was written",
-              mkdoc::RefusalOf(c1, "w.txt", {}).front());
+    EXPECT_EQ(
+        "w.txt: byte 42 (line 3), 0x93, is a C1 control character in ISO-8859-1, which text "
+        "does not hold: a sign that it is in another encoding; nothing was written",
+        mkdoc::RefusalOf(c1, "w.txt", {}).front());
     mkdoc::Refusal bad;
     bad.not_encoded = mkdoc::NotEncoded{"Shift_JIS", 1, {0, "\x85\x40", false}};
-    EXPECT_EQ("j.txt is not Shift_JIS text: byte 1 (line 1), 0x85 0x40, is no character in it; "
-              "nothing was written",
-              mkdoc::RefusalOf(bad, "j.txt", {}).front());
+    EXPECT_EQ(
+        "j.txt is not Shift_JIS text: byte 1 (line 1), 0x85 0x40, is no character in it; "
+        "nothing was written",
+        mkdoc::RefusalOf(bad, "j.txt", {}).front());
 }
 
 // The command line offered goes where the refused one was to go: the same

@@ -409,9 +409,17 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
     };
     for (const Case& c : {
              Case{"windows-1252", "notes.txt", {}, windows, "windows-1252", windows_document},
-             Case{"a C1 control from ISO-8859-1", "notes.txt", {"-f", "ISO-8859-1"}, windows,
-                  "windows-1252", windows_document},
-             Case{"UTF-16 without a byte order mark", "-wide.txt", {}, utf16, "UTF-16LE",
+             Case{"a C1 control from ISO-8859-1",
+                  "notes.txt",
+                  {"-f", "ISO-8859-1"},
+                  windows,
+                  "windows-1252",
+                  windows_document},
+             Case{"UTF-16 without a byte order mark",
+                  "-wide.txt",
+                  {},
+                  utf16,
+                  "UTF-16LE",
                   utf16_document},
              Case{"Shift_JIS", "j.txt", {}, japanese, "Shift_JIS", japanese_document},
              Case{"code page 437 art", "art.nfo", {}, art, "-f cp437", art},
@@ -462,13 +470,17 @@ TEST(MkdocTool, TheViewerShowsCp437ArtAsItWas) {
     art += "\r\n";
     document += "\r\n";
     for (int i = 0; i < 12; ++i) {
-        std::string row = " \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB\xDF\xDC\xDD\xDE \xDA\xC4\xC2\xC4\xBF \x01\x02 " +
-                          std::string(static_cast<std::size_t>(i), '\xDB') + "\r\n";
+        std::string row =
+            " \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB\xDF\xDC\xDD\xDE \xDA\xC4\xC2\xC4\xBF \x01\x02 " +
+            std::string(static_cast<std::size_t>(i), '\xDB') + "\r\n";
         art += row;
         document += row;
     }
     TempDir dir;
-    dir.WriteDocument(art + "\x1A" "SAUCE00", "art.nfo");
+    dir.WriteDocument(art +
+                          "\x1A"
+                          "SAUCE00",
+                      "art.nfo");
     ToolRun run = RunTool({"-f", "cp437", "art.nfo"}, "", dir.Path());
     ASSERT_EQ(0, run.status) << run.errors;
     EXPECT_NE(std::string::npos, run.errors.find("2 bell or backspace bytes")) << run.errors;

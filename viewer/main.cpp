@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     console::TerminalDevice::ReportWritten();
-    std::string_view said = argc > 1            ? kArgumentsNotRead
+    std::string_view said = argc > 1             ? kArgumentsNotRead
                             : result.no_document ? kNoDocument
                                                  : std::string_view();
     std::fwrite(said.data(), 1, said.size(), stderr);
