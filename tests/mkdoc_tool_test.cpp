@@ -243,6 +243,14 @@ std::string OutputOf(const std::string& command) {
     return output;
 }
 
+// A command line a refusal offers, run by the shell in `dir` with the tool
+// on the PATH: what it says, and "status N".
+std::string RunOffered(const TempDir& dir, const std::string& command) {
+    return OutputOf("cd '" + dir.Path() + "' && export PATH='" +
+                    std::filesystem::path(kTool).parent_path().string() + "':\"$PATH\" && " +
+                    command + " 2>&1; echo status $?");
+}
+
 // Text struck over as a formatted manual page is: the character before
 // each backspace taken away, as a printer would hide it.
 std::string WithoutOverstrike(const std::string& text) {
@@ -441,10 +449,7 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
                                       std::regex(": (docview-mkdoc -f [^\n]*)\n$")))
             << c.name << ": " << refused.errors;
         std::string command = offered[1].str();
-        std::string run = "cd '" + dir.Path() + "' && PATH='" +
-                          std::filesystem::path(kTool).parent_path().string() + "':\"$PATH\" " +
-                          command + " 2>&1; echo status $?";
-        std::string said = OutputOf(run);
+        std::string said = RunOffered(dir, command);
         EXPECT_NE(std::string::npos, said.find("status 0")) << c.name << ": " << command << said;
         EXPECT_EQ(c.document, ReadFile(dir.PathOf(kDocumentFileName))) << c.name << ": " << command;
         EXPECT_EQ(std::string::npos, said.find("?")) << c.name << ": " << said;
@@ -517,6 +522,49 @@ TEST(MkdocTool, TheViewerShowsAWrappedText) {
     }
     EXPECT_EQ(words, seen);
     ExpectTheViewerShowsEveryLine(dir);
+}
+
+// Wrapped rows count towards the 1000 lines: 600 lines of two rows each
+// are refused, and the command offered keeps the lines that fit.
+TEST(MkdocTool, WrappingPastTheMostLinesIsRefused) {
+    std::string text;
+    for (int line = 1; line <= 600; ++line) {
+        text +=
+            std::string(60, 'a') + " " + std::to_string(line) + " " + std::string(30, 'b') + "\n";
+    }
+    TempDir dir;
+    dir.WriteDocument(text, "long.txt");
+    ToolRun refused = RunTool({"--wrap", "long.txt"}, "", dir.Path());
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos,
+              refused.errors.find("long.txt has more than 1000 lines once its long lines are "
+                                  "wrapped, the most docview views; nothing was written"))
+        << refused.errors;
+    const std::string offered = "head -n 500 long.txt | docview-mkdoc --wrap";
+    ASSERT_NE(std::string::npos, refused.errors.find(offered)) << refused.errors;
+    EXPECT_EQ((std::vector<std::string>{"long.txt"}), Entries(dir));
+    std::string said = RunOffered(dir, offered);
+    EXPECT_NE(std::string::npos,
+              said.find("500 lines longer than 79 columns wrapped into 1000 rows"))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("status 0")) << said;
+    EXPECT_EQ(1000u, LinesOf(ReadFile(dir.PathOf(kDocumentFileName))).size());
+}
+
+// -h and --version answer as the viewer's do, on standard output.
+TEST(MkdocTool, AnswersHelpAndVersion) {
+    TempDir dir;
+    dir.WriteDocument("", "out.txt");
+    for (const auto& [option, start] :
+         {std::pair<std::string, std::string>{"-h", "usage: docview-mkdoc"},
+          {"--help", "usage: docview-mkdoc"},
+          {"--version", "docview-mkdoc 1.0.0\n"}}) {
+        ToolRun run = RunTool({option}, "", dir.Path(), {.stdout_file = dir.PathOf("out.txt")});
+        EXPECT_EQ(0, run.status) << option;
+        EXPECT_EQ(0u, ReadFile(dir.PathOf("out.txt")).find(start)) << option;
+        EXPECT_EQ("", run.errors) << option;
+    }
+    EXPECT_NE(0, access(dir.PathOf(kDocumentFileName).c_str(), F_OK));
 }
 
 TEST(MkdocTool, RefusesBadInputAndPlaces) {
