@@ -78,6 +78,7 @@ bool Converter::FeedStart(bool complete) {
     if (mark && !mark->encoding.empty()) {
         decoder_ = std::make_unique<Decoder>(mark->encoding);
         reading_ = Reading::kDecoder;
+        account_.marked = mark->encoding;
     }
     std::string first = std::exchange(start_, {});
     return FeedBytes(std::string_view(first).substr(mark ? mark->length : 0), complete);

@@ -65,6 +65,7 @@ struct Account {
     Changes broken;             // words longer than a line, broken hard
     Changes moved;              // table lines whose columns moved, no spelling fitting
     std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
+    std::string marked;         // the encoding a byte order mark named, but UTF-8
     std::vector<LongLine> long_lines;
 };
 

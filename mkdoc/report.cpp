@@ -65,6 +65,9 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
 
 std::vector<std::string> AccountOf(const Account& account) {
     std::vector<std::string> said;
+    if (!account.marked.empty()) {
+        said.push_back("read as " + account.marked + ", as its byte order mark says");
+    }
     if (account.nearest.count > 0) {
         said.push_back(Said(account.nearest, "character",
                             "without a code page 437 glyph written as the nearest glyphs"));

@@ -567,6 +567,9 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
     many.long_lines.pop_back();
     EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many)[12]);
     EXPECT_TRUE(mkdoc::AccountOf(mkdoc::Account{}).empty());
+    mkdoc::Conversion marked = mkdoc::Convert("\xFF\xFE" + Units(U"x\n", 2, true));
+    EXPECT_EQ((std::vector<std::string>{"read as UTF-16LE, as its byte order mark says"}),
+              mkdoc::AccountOf(marked.account));
 }
 
 TEST(Mkdoc, RefusalsSayHowToMendTheText) {
