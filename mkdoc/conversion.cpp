@@ -197,6 +197,9 @@ void Converter::EndText() {
     if (line_begun_ && !IsRefused()) {
         EndLine();  // a last line without a line end
     }
+    if (waiting_ && !IsRefused()) {
+        WriteWaiting(false);
+    }
     // Escape sequences after the last line end belong to the last line.
     std::vector<int>& escaped = account_.escapes.lines;
     if (!escaped.empty() && escaped.back() == Line()) {
@@ -320,6 +323,9 @@ void Converter::Text(char32_t c) {
             --split;
         }
         line_cut_ = true;
+        if (waiting_) {
+            WriteWaiting(false);
+        }
         WriteHeld(split > 1 ? split : cells.size() / 2, false);
     }
 }
@@ -359,31 +365,53 @@ void Converter::WriteRows(bool whole) {
 void Converter::EndLine() {
     account_.controls.Add(Line(), held_.UnusedBackspaces());
     const std::u32string& cells = held_.Cells();
+    if (waiting_) {
+        WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
+    }
     bool table = !line_cut_ && KeepsColumns(previous_, cells);
+    bool waits = !wrapper_ && !line_cut_ && !table && MayKeepColumns(cells);
     previous_ = line_cut_ ? std::u32string() : cells;
     int line = Line();
-    WriteHeld(cells.size(), table);
-    held_.Clear();
-    account_.nearest.Add(line, tally_.nearest);
-    account_.replaced.Add(line, tally_.replaced);
-    if (tally_.moved) {
-        account_.moved.Add(line);
-    }
     ++text_lines_;
-    if (wrapper_) {
-        WriteRows(true);
-        rows_in_line_ = 0;
-    } else {
-        if (tally_.columns > viewer::ShownColumns) {
-            account_.long_lines.push_back({line, tally_.columns});
-        }
-        document_ += viewer::kLineEnd;
+    if (waits) {
+        waiting_ = WaitingLine{cells, line};
         ++account_.lines;
+    } else {
+        WriteHeld(cells.size(), table);
+        Tally(line, tally_);
+        if (wrapper_) {
+            WriteRows(true);
+            rows_in_line_ = 0;
+        } else {
+            document_ += viewer::kLineEnd;
+            ++account_.lines;
+        }
     }
+    held_.Clear();
     tally_ = {};
     line_begun_ = false;
     line_cut_ = false;
     escapes_.EndLine();
+}
+
+// The line that waited, written now that the line after it is known.
+void Converter::WriteWaiting(bool table) {
+    LineTally tally;
+    glyphs_.Write(waiting_->cells, document_, tally, table);
+    Tally(waiting_->line, tally);
+    document_ += viewer::kLineEnd;
+    waiting_.reset();
+}
+
+void Converter::Tally(int line, const LineTally& tally) {
+    account_.nearest.Add(line, tally.nearest);
+    account_.replaced.Add(line, tally.replaced);
+    if (tally.moved) {
+        account_.moved.Add(line);
+    }
+    if (!wrapper_ && tally.columns > viewer::ShownColumns) {
+        account_.long_lines.push_back({line, tally.columns});
+    }
 }
 
 Conversion Convert(std::string_view text, const Options& options) {

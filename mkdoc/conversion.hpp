@@ -133,6 +133,8 @@ class Converter {
     void WriteRows(bool whole);
     void RefuseTooMany();
     void EndLine();
+    void WriteWaiting(bool table);
+    void Tally(int line, const LineTally& tally);
     void EndText();
     int Line() const { return account_.lines + 1; }
     bool IsRefused() const {
@@ -160,6 +162,14 @@ class Converter {
     bool line_begun_ = false;
     bool line_cut_ = false;    // the line was written in pieces: it is no table
     std::u32string previous_;  // the last line's characters, for its columns
+    // A line that starts a column where the line before it does not: it
+    // waits, unwritten, for the line after it to say whether they are in
+    // columns (without --wrap, where it is one row however it is written).
+    struct WaitingLine {
+        std::u32string cells;
+        int line;
+    };
+    std::optional<WaitingLine> waiting_;
     EscapeSequences escapes_;
     StruckLine held_;
     GlyphWriter glyphs_;

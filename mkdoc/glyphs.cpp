@@ -606,15 +606,20 @@ std::vector<int> ColumnStarts(std::u32string_view line) {
 
 }  // namespace
 
-bool KeepsColumns(std::u32string_view previous, std::u32string_view line) {
-    if (std::any_of(line.begin(), line.end(), IsBoxLine)) {
-        return true;
-    }
-    std::vector<int> before = ColumnStarts(previous);
-    std::vector<int> here = ColumnStarts(line);
-    return std::any_of(here.begin(), here.end(), [&](int column) {
-        return std::find(before.begin(), before.end(), column) != before.end();
+bool InColumns(std::u32string_view one, std::u32string_view other) {
+    std::vector<int> starts = ColumnStarts(one);
+    std::vector<int> others = ColumnStarts(other);
+    return std::any_of(starts.begin(), starts.end(), [&](int column) {
+        return std::find(others.begin(), others.end(), column) != others.end();
     });
+}
+
+bool KeepsColumns(std::u32string_view previous, std::u32string_view line) {
+    return std::any_of(line.begin(), line.end(), IsBoxLine) || InColumns(previous, line);
+}
+
+bool MayKeepColumns(std::u32string_view line) {
+    return !PrintableAscii(line) && !ColumnStarts(line).empty();
 }
 
 GlyphWriter::GlyphWriter() = default;

@@ -42,10 +42,17 @@ class GlyphWriter {
     std::unique_ptr<Transliterators> latin_;  // made when first needed
 };
 
+// Whether two lines are in columns: the text of one starts a column, after
+// a gap of two blanks or more or a tab, where the other's does too.
+bool InColumns(std::u32string_view one, std::u32string_view other);
 // Whether a line keeps its columns: it draws a table (box lines in it), or
-// its text starts a column, after a gap of two blanks or more or a tab, where
-// the line before it starts one too.
+// is in columns with the line before it. (One in columns with the line
+// after it keeps them too: the document tool waits for that line.)
 bool KeepsColumns(std::u32string_view previous, std::u32string_view line);
+// Whether a line that does not keep its columns by the line before it may
+// by the line after it: it starts a column, and it is not all ASCII, the
+// same either way.
+bool MayKeepColumns(std::u32string_view line);
 
 // Whether a run of held characters may end just before `c`: neither
 // composition nor a grapheme joins `c` to what comes before it.

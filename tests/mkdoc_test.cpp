@@ -236,7 +236,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "NAME it X\r\n",
                        {.overstrikes = 7}},
         // A backspace with nothing to strike, at the start or the end.
-        ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}}),
+        ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}},
+        // Lines in columns keep them, the first of the run too: … takes its
+        // one cell where the blanks after it cannot take three. A line that
+        // starts a column alone is prose, and keeps the usual spelling.
+        ConversionCase{"ARunOfLinesInColumnsKeepsThem",
+                       "a\xE2\x80\xA6"
+                       "b  x\nabc  y\nz\xE2\x80\xA6"
+                       "z  w\nab cd\nq\xE2\x80\xA6"
+                       "q  plain\n",
+                       "a.b  x\r\nabc  y\r\nz.z  w\r\nab cd\r\nq...q  plain\r\n",
+                       {.nearest = 3}}),
     testing_support::ByName);
 
 // UTF-16 and UTF-32 spelled here, apart from the Unicode library: each
