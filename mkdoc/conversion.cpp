@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "mkdoc/wrap.hpp"
 #include "viewer/document_format.hpp"
 
 namespace mkdoc {
@@ -13,6 +14,17 @@ namespace utf8 = console::utf8;
 // The most characters of a line held back for backspaces to reach and
 // for composition to join; a longer line is written in pieces.
 constexpr std::size_t kMostHeld = 4096;
+
+// The most bytes of a long line held for --wrap before its first rows are
+// written.
+constexpr std::size_t kMostWrapHeld = 8192;
+
+// Code page 437 bytes the viewer obeys, and the glyphs nearest to theirs:
+// the bell's • as ∙, backspace's ◘ as ■.
+constexpr unsigned char kBell = 7;
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kSmallDot = 0xF9;
+constexpr unsigned char kSquare = 0xFE;
 
 bool IsControl(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
@@ -30,11 +42,63 @@ void Changes::Add(int line, int times) {
     }
 }
 
+Converter::Converter(Options options) : options_(std::move(options)) {
+    if (NamesCp437(options_.encoding)) {
+        reading_ = Reading::kGlyphBytes;
+    } else if (!options_.encoding.empty()) {
+        decoder_ = std::make_unique<Decoder>(options_.encoding);
+        reading_ = Reading::kDecoder;
+    }
+    if (options_.wrap) {
+        wrapper_ = std::make_unique<Wrapper>();
+    }
+}
+
+Converter::~Converter() = default;
+
 bool Converter::Feed(std::string_view bytes) {
-    if (IsRefused()) {
+    if (IsRefused() || ended_) {
         return false;
     }
-    if (!pending_.empty()) {  // a character cut short by the last piece
+    if (reading_ == Reading::kStart) {
+        start_ += bytes;
+        return FeedStart(false) || !IsRefused();
+    }
+    return FeedBytes(bytes, false);
+}
+
+// The first bytes, once they tell whether a byte order mark begins the
+// text; true when they were fed on.
+bool Converter::FeedStart(bool complete) {
+    std::optional<ByteOrderMark> mark;
+    if (!FindByteOrderMark(start_, complete, mark)) {
+        return false;
+    }
+    reading_ = Reading::kUtf8;
+    if (mark && !mark->encoding.empty()) {
+        decoder_ = std::make_unique<Decoder>(mark->encoding);
+        reading_ = Reading::kDecoder;
+        account_.marked = mark->encoding;
+    }
+    std::string first = std::exchange(start_, {});
+    return FeedBytes(std::string_view(first).substr(mark ? mark->length : 0), complete);
+}
+
+bool Converter::FeedBytes(std::string_view bytes, bool last) {
+    switch (reading_) {
+        case Reading::kStart:
+        case Reading::kUtf8:
+            return FeedUtf8(bytes);
+        case Reading::kDecoder:
+            return FeedDecoded(bytes, last);
+        case Reading::kGlyphBytes:
+            return FeedCp437(bytes);
+    }
+    return false;
+}
+
+bool Converter::FeedUtf8(std::string_view bytes) {
+    if (!pending_.empty() && !bytes.empty()) {  // a character cut short by the last piece
         std::size_t taken = std::min(utf8::kLongest - pending_.size(), bytes.size());
         std::string joined = pending_ + std::string(bytes.substr(0, taken));
         utf8::Decoded first = utf8::Decode(joined);
@@ -63,16 +127,78 @@ bool Converter::Feed(std::string_view bytes) {
     return true;
 }
 
+bool Converter::FeedDecoded(std::string_view bytes, bool last) {
+    decoded_.clear();
+    bool read = decoder_->Decode(bytes, last, decoded_);
+    for (char32_t c : decoded_) {
+        Take(c, 1);
+        if (IsRefused()) {
+            return false;
+        }
+    }
+    if (!read) {
+        Decide(LineEnds::kCr);
+        refusal_.not_encoded = NotEncoded{decoder_->Name(), Line(), *decoder_->Error()};
+    }
+    return read;
+}
+
+// Code page 437 bytes as their glyphs, but for the line ends and the
+// bytes the viewer obeys; a Ctrl-Z ends the text, as it ends a DOS file.
+bool Converter::FeedCp437(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [this](char c) { return TakeCp437(c); });
+}
+
+// One byte of a code page 437 text; false once the text has ended.
+bool Converter::TakeCp437(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (c == viewer::kCtrlZ) {
+        Decide(LineEnds::kCr);
+        account_.ctrl_z = line_begun_ ? Line() : std::max(account_.lines, 1);
+        EndText();
+        return false;
+    }
+    if (c == viewer::kCr || c == viewer::kLf) {
+        Take(static_cast<char32_t>(byte), 1);
+    } else if (byte == kBell || byte == kBackspace) {
+        Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
+        account_.obeyed.Add(Line());
+    } else {
+        Take(Cp437Glyph(byte), 1);
+    }
+    return !IsRefused();
+}
+
 bool Converter::Finish() {
     if (IsRefused()) {
         return false;
     }
-    if (!pending_.empty()) {
+    if (ended_) {
+        return true;
+    }
+    if (reading_ == Reading::kStart) {
+        FeedStart(true);
+    } else if (reading_ == Reading::kDecoder) {
+        FeedDecoded({}, true);
+    }
+    if (!IsRefused() && !pending_.empty()) {
+        Decide(LineEnds::kCr);
         refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
+    }
+    if (IsRefused()) {
         return false;
     }
-    if (line_begun_) {
+    Decide(LineEnds::kCr);  // no LF in the whole text
+    EndText();
+    return !IsRefused();
+}
+
+void Converter::EndText() {
+    if (line_begun_ && !IsRefused()) {
         EndLine();  // a last line without a line end
+    }
+    if (waiting_ && !IsRefused()) {
+        WriteWaiting(false);
     }
     // Escape sequences after the last line end belong to the last line.
     std::vector<int>& escaped = account_.escapes.lines;
@@ -82,31 +208,75 @@ bool Converter::Finish() {
             escaped.push_back(account_.lines);
         }
     }
-    return true;
+    ended_ = true;
 }
 
 std::string Converter::TakeDocument() {
     return std::exchange(document_, {});
 }
 
-// One character read, or bytes that are none; false once refused.
+// One character read, or bytes that are none; false once refused. A NUL
+// is no text either: UTF-16 and UTF-32 hold them, UTF-8 text does not.
 bool Converter::Read(const utf8::Decoded& decoded) {
-    if (decoded.kind != utf8::Decoded::Kind::kCharacter) {
-        refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
+    if (decoded.kind != utf8::Decoded::Kind::kCharacter || decoded.character == 0) {
+        Decide(LineEnds::kCr);
+        if (!IsRefused()) {
+            refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
+            refusal_.nul = decoded.kind == utf8::Decoded::Kind::kCharacter;
+        }
         return false;
     }
-    byte_in_line_ += static_cast<int>(decoded.length);
-    Character(decoded.character);
+    Take(decoded.character, decoded.length);
     return !IsRefused();
 }
 
-void Converter::Character(char32_t c) {
-    if (after_cr_ && c == U'\n') {
-        after_cr_ = false;
-        byte_in_line_ = 0;
+// A character and its length in bytes, held while the kind of line ends
+// is still open.
+void Converter::Take(char32_t c, std::size_t length) {
+    if (line_ends_ != LineEnds::kUndecided) {
+        byte_in_line_ += static_cast<int>(length);
+        Character(c);
         return;
     }
-    after_cr_ = false;
+    looked_at_.emplace_back(c, length);
+    if (c == U'\n') {
+        Decide(LineEnds::kLf);
+    } else if (looked_at_.size() >= kLineEndLook) {
+        Decide(LineEnds::kCr);
+    }
+}
+
+// The kind of line ends, once an LF is seen, or none in the first
+// characters or the whole text; the characters held are read then.
+void Converter::Decide(LineEnds ends) {
+    if (line_ends_ != LineEnds::kUndecided) {
+        return;
+    }
+    line_ends_ = ends;
+    std::vector<std::pair<char32_t, std::size_t>> held = std::exchange(looked_at_, {});
+    for (const auto& [c, length] : held) {
+        if (IsRefused()) {
+            return;
+        }
+        Take(c, length);
+    }
+}
+
+void Converter::Character(char32_t c) {
+    if (after_cr_) {
+        after_cr_ = false;
+        if (c == U'\n') {
+            byte_in_line_ = 0;
+            if (line_ends_ == LineEnds::kLf) {
+                EndLine();
+            }
+            return;
+        }
+        if (line_ends_ == LineEnds::kLf) {  // a CR inside a line
+            held_.Return();
+            account_.returns.Add(Line());
+        }
+    }
     bool started = false;
     if (escapes_.Take(c, started)) {
         if (started) {
@@ -115,11 +285,13 @@ void Converter::Character(char32_t c) {
         return;
     }
     if (account_.lines == viewer::MaxDocumentLines) {
-        refusal_.too_many_lines = true;
+        RefuseTooMany();
         return;
     }
     line_begun_ = true;
-    if (c == U'\n' || c == U'\r') {
+    if (c == U'\r' && line_ends_ == LineEnds::kLf) {
+        after_cr_ = true;
+    } else if (c == U'\n' || c == U'\r') {
         EndLine();
         after_cr_ = c == U'\r';
         byte_in_line_ = 0;
@@ -134,8 +306,14 @@ void Converter::Character(char32_t c) {
     }
 }
 
+void Converter::RefuseTooMany() {
+    refusal_.too_many_lines = true;
+    refusal_.text_line = text_lines_ + 1;
+}
+
 void Converter::Text(char32_t c) {
-    if (held_.Put(c)) {
+    StruckLine::Struck struck = held_.Put(c);
+    if (struck == StruckLine::Struck::kByBackspace) {
         account_.overstrikes.Add(Line());
     }
     const std::u32string& cells = held_.Cells();
@@ -144,32 +322,100 @@ void Converter::Text(char32_t c) {
         while (split > 1 && !StartsAGrapheme(cells[split])) {
             --split;
         }
-        WriteHeld(split > 1 ? split : cells.size() / 2);
+        line_cut_ = true;
+        if (waiting_) {
+            WriteWaiting(false);
+        }
+        WriteHeld(split > 1 ? split : cells.size() / 2, false);
     }
 }
 
-void Converter::WriteHeld(std::size_t count) {
-    glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), document_, tally_);
+void Converter::WriteHeld(std::size_t count, bool table) {
+    std::string& out = wrapper_ ? line_out_ : document_;
+    glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), out, tally_, table);
     held_.Drop(count);
+    if (wrapper_ && line_out_.size() > kMostWrapHeld) {
+        WriteRows(false);
+    }
+}
+
+// The rows of a wrapped line, or of the part of it that is complete.
+void Converter::WriteRows(bool whole) {
+    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole);
+    account_.broken.Add(Line(), made.hard_breaks);
+    if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
+        if (rows_in_line_ == 0) {
+            account_.wrapped.lines.push_back(Line());
+        }
+        account_.wrapped.count += static_cast<int>(made.rows.size());
+    }
+    rows_in_line_ += static_cast<int>(made.rows.size());
+    line_out_.erase(0, made.rest);
+    for (const std::string& row : made.rows) {
+        if (account_.lines == viewer::MaxDocumentLines) {
+            RefuseTooMany();
+            return;
+        }
+        document_ += row;
+        document_ += viewer::kLineEnd;
+        ++account_.lines;
+    }
 }
 
 void Converter::EndLine() {
     account_.controls.Add(Line(), held_.UnusedBackspaces());
-    WriteHeld(held_.Cells().size());
-    account_.nearest.Add(Line(), tally_.nearest);
-    account_.replaced.Add(Line(), tally_.replaced);
-    if (tally_.columns > viewer::ShownColumns) {
-        account_.long_lines.push_back({Line(), tally_.columns});
+    const std::u32string& cells = held_.Cells();
+    if (waiting_) {
+        WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
     }
-    document_ += viewer::kLineEnd;
-    ++account_.lines;
+    bool table = !line_cut_ && KeepsColumns(previous_, cells);
+    bool waits = !wrapper_ && !line_cut_ && !table && MayKeepColumns(cells);
+    previous_ = line_cut_ ? std::u32string() : cells;
+    int line = Line();
+    ++text_lines_;
+    if (waits) {
+        waiting_ = WaitingLine{cells, line};
+        ++account_.lines;
+    } else {
+        WriteHeld(cells.size(), table);
+        Tally(line, tally_);
+        if (wrapper_) {
+            WriteRows(true);
+            rows_in_line_ = 0;
+        } else {
+            document_ += viewer::kLineEnd;
+            ++account_.lines;
+        }
+    }
+    held_.Clear();
     tally_ = {};
     line_begun_ = false;
+    line_cut_ = false;
     escapes_.EndLine();
 }
 
-Conversion Convert(std::string_view text) {
-    Converter converter;
+// The line that waited, written now that the line after it is known.
+void Converter::WriteWaiting(bool table) {
+    LineTally tally;
+    glyphs_.Write(waiting_->cells, document_, tally, table);
+    Tally(waiting_->line, tally);
+    document_ += viewer::kLineEnd;
+    waiting_.reset();
+}
+
+void Converter::Tally(int line, const LineTally& tally) {
+    account_.nearest.Add(line, tally.nearest);
+    account_.replaced.Add(line, tally.replaced);
+    if (tally.moved) {
+        account_.moved.Add(line);
+    }
+    if (!wrapper_ && tally.columns > viewer::ShownColumns) {
+        account_.long_lines.push_back({line, tally.columns});
+    }
+}
+
+Conversion Convert(std::string_view text, const Options& options) {
+    Converter converter(options);
     if (converter.Feed(text)) {
         converter.Finish();
     }

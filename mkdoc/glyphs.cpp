@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "viewer/document_format.hpp"
@@ -220,14 +222,93 @@ struct Transliterators {
 
 namespace {
 
-// Writes one line's glyphs, holding the letters of other scripts together
-// so that the transliteration sees whole words.
-class LineGlyphs {
-  public:
-    LineGlyphs(Transliterators& latin, std::string& out, LineTally& tally)
-        : latin_(latin), out_(out), tally_(tally) {}
+constexpr char32_t kLastBoxLine = 0x257F;
 
-    void Grapheme(const icu::UnicodeString& grapheme) {
+bool IsBoxLine(char32_t c) {
+    return c >= kFirstBoxLine && c <= kLastBoxLine;
+}
+
+bool IsBlank(char32_t c) {
+    return c == U' ' || IsSpace(c);
+}
+
+// The columns a character takes on a terminal: two for the wide and
+// fullwidth ones of East Asian Width and for emoji shown as pictures, none
+// for marks, one for the rest (the ambiguous ones too, as outside East
+// Asian locales).
+int WidthOf(char32_t c) {
+    auto code = static_cast<UChar32>(c);
+    auto category = static_cast<UCharCategory>(u_charType(code));
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || Vanishes(c)) {
+        return 0;
+    }
+    auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(code, UCHAR_EAST_ASIAN_WIDTH));
+    bool wide = width == U_EA_WIDE || width == U_EA_FULLWIDTH ||
+                u_hasBinaryProperty(code, UCHAR_EMOJI_PRESENTATION) != 0;
+    return wide ? 2 : 1;
+}
+
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+
+int WidthOf(std::u32string_view grapheme) {
+    if (grapheme.empty()) {
+        return 0;
+    }
+    if (grapheme.find(kEmojiPresentation) != std::u32string_view::npos) {
+        return 2;
+    }
+    return WidthOf(grapheme.front());
+}
+
+// Wide punctuation that ends a clause (、。，：；！？): the wide form holds
+// the blank that follows it in Latin text.
+bool IsWidePunctuation(char32_t c) {
+    constexpr char32_t kMiddleDot = 0x30FB;  // within a word, written as ·
+    auto code = static_cast<UChar32>(c);
+    return c != kMiddleDot && u_charType(code) == U_OTHER_PUNCTUATION && WidthOf(c) == 2;
+}
+
+// One cell's spelling of signs whose nearest glyphs take more, for lines
+// that keep their columns.
+struct Fit {
+    char32_t character;
+    char glyph;  // cppcheck-suppress unusedStructMember
+};
+constexpr std::array<Fit, 11> kFits = {{
+    {U'\u2260', '#'},
+    {U'\u2026', '.'},
+    {U'\u2192', '>'},
+    {U'\u21D2', '>'},
+    {U'\u21D0', '<'},
+    {U'\u20AC', 'E'},
+    {U'\u2122', 'T'},
+    {U'\u00A9', 'c'},
+    {U'\u00AE', 'R'},
+    {U'\u00BE', '3'},
+    {U'\u2190', '<'},
+}};
+
+// The spelling fitted to `width` cells: our one-cell form, or the
+// spelling's first glyph, each '?' as many times as the cells.
+std::string Fitted(char32_t c, const std::string& spelling, int width) {
+    auto cells = static_cast<std::size_t>(width);
+    if (spelling == "?") {
+        return std::string(cells, '?');
+    }
+    const auto* fit =
+        std::find_if(kFits.begin(), kFits.end(), [&](const Fit& f) { return f.character == c; });
+    std::string fitted = fit != kFits.end() ? std::string(1, fit->glyph) : spelling.substr(0, 1);
+    fitted.resize(std::min(spelling.size(), cells), ' ');
+    return fitted;
+}
+
+// The graphemes of a line, each its characters without the invisible ones.
+std::vector<std::u32string> GraphemesOf(Transliterators& latin, const icu::UnicodeString& text) {
+    std::vector<std::u32string> graphemes;
+    latin.graphemes->setText(text);
+    for (int32_t start = latin.graphemes->first(), end = latin.graphemes->next();
+         end != icu::BreakIterator::DONE; start = end, end = latin.graphemes->next()) {
+        icu::UnicodeString grapheme = text.tempSubStringBetween(start, end);
         std::u32string seen;
         for (int32_t i = 0; i < grapheme.length(); i = grapheme.moveIndex32(i, 1)) {
             auto c = static_cast<char32_t>(grapheme.char32At(i));
@@ -235,77 +316,148 @@ class LineGlyphs {
                 seen.push_back(c);
             }
         }
-        if (seen.empty()) {
+        if (!seen.empty()) {
+            graphemes.push_back(seen);
+        }
+    }
+    return graphemes;
+}
+
+// Writes one line's glyphs, holding the letters of other scripts together
+// so that the transliteration sees whole words. A line that keeps its
+// columns has each spelling fitted to the cells its text takes
+// (WriteFitted), and its blanks make up for what could not be fitted.
+class LineGlyphs {
+  public:
+    LineGlyphs(Transliterators& latin, std::string& out, LineTally& tally, bool table)
+        : latin_(latin), out_(out), tally_(tally), table_(table) {}
+
+    void Write(const std::vector<std::u32string>& graphemes) {
+        graphemes_ = &graphemes;
+        for (next_ = 0; next_ < graphemes.size(); ++next_) {
+            Grapheme(graphemes[next_]);
+        }
+        WriteHeld();
+    }
+
+  private:
+    void Grapheme(const std::u32string& seen) {
+        char32_t base = seen.front();
+        int width = WidthOf(seen);
+        if (IsWidePunctuation(base)) {
+            WriteHeld();
+            WritePunctuation(seen, width);
             return;
         }
-        char32_t base = seen.front();
         std::optional<char> glyph = OwnGlyph(base);
         if (base != U'\t' && Transliterators::OfAnotherScript(base)) {
             held_.append(ToUnicode(seen));
             ++held_graphemes_;
+            held_width_ += width;
             held_have_glyphs_ = held_have_glyphs_ && glyph && seen.size() == 1;
             return;
         }
         WriteHeld();
         if (base == U'\t') {
-            Put(std::string(static_cast<std::size_t>(kTabWidth - tally_.columns % kTabWidth), ' '));
+            WriteTab();
+        } else if (table_ && IsBlank(base)) {
+            WriteBlank(width);
         } else if (glyph) {
-            Put(std::string(1, *glyph));
+            Cell(std::string(1, *glyph), base, width);
             tally_.nearest += seen.size() > 1 ? 1 : 0;  // marks that do not compose are left out
         } else if (std::string nearest = NearestGlyphs(base); !nearest.empty()) {
-            Put(nearest);
+            Cell(nearest, base, width);
             ++tally_.nearest;
         } else {
-            WriteSign(seen);
+            WriteSign(seen, width);
         }
     }
 
     // The held graphemes, transliterated; each character of the result as
-    // its glyph, or as Latin-ASCII's spelling of it, or as '?'.
+    // its glyph, or as Latin-ASCII's spelling of it, or as '?'; the marks
+    // and modifier letters Latin-ASCII leaves vanish.
     void WriteHeld() {
         if (held_graphemes_ == 0) {
             return;
         }
+        AtCell(false);
         if (held_have_glyphs_) {  // a word of Greek letters code page 437 has, as π or αβ
             for (int32_t i = 0; i < held_.length(); i = held_.moveIndex32(i, 1)) {
                 PutGlyphs(static_cast<char32_t>(held_.char32At(i)));
             }
+            source_ += held_width_;
             Clear();
             return;
         }
         latin_.any_latin->transliterate(held_);
-        icu::UnicodeString latin = Composed(held_);
-        int missing = 0;
-        for (int32_t i = 0; i < latin.length(); i = latin.moveIndex32(i, 1)) {
-            auto c = static_cast<char32_t>(latin.char32At(i));
-            if (!Vanishes(c) && !PutGlyphs(c)) {
-                icu::UnicodeString ascii(static_cast<UChar32>(c));
-                latin_.latin_ascii->transliterate(ascii);
-                for (int32_t j = 0; j < ascii.length(); j = ascii.moveIndex32(j, 1)) {
-                    auto a = static_cast<char32_t>(ascii.char32At(j));
-                    if (!Vanishes(a) && !PutGlyphs(a)) {
-                        Put("?");
-                        ++missing;
-                    }
-                }
-            }
-        }
+        int missing = PutLatin(Composed(held_));
+        source_ += held_width_;
         int replaced = std::min(missing, held_graphemes_);
         tally_.replaced += replaced;
         tally_.nearest += held_graphemes_ - replaced;
         Clear();
     }
 
-  private:
+    // Letters in Latin letters as glyphs; gives how many became '?'.
+    int PutLatin(const icu::UnicodeString& latin) {
+        int missing = 0;
+        for (int32_t i = 0; i < latin.length(); i = latin.moveIndex32(i, 1)) {
+            auto c = static_cast<char32_t>(latin.char32At(i));
+            if (Vanishes(c) || PutGlyphs(c)) {
+                continue;
+            }
+            icu::UnicodeString ascii(static_cast<UChar32>(c));
+            latin_.latin_ascii->transliterate(ascii);
+            for (int32_t j = 0; j < ascii.length(); j = ascii.moveIndex32(j, 1)) {
+                auto a = static_cast<char32_t>(ascii.char32At(j));
+                if (!Vanishes(a) && !PutGlyphs(a) && !IsMarkOrModifier(a)) {
+                    Put("?");
+                    ++missing;
+                }
+            }
+        }
+        return missing;
+    }
+
+    static bool IsMarkOrModifier(char32_t c) {
+        auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+        return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+               category == U_COMBINING_SPACING_MARK || category == U_MODIFIER_LETTER ||
+               category == U_MODIFIER_SYMBOL;
+    }
+
+    // 、 as ",", followed by a blank where a word follows it.
+    void WritePunctuation(const std::u32string& seen, int width) {
+        icu::UnicodeString latin = ToUnicode(seen);
+        latin_.any_latin->transliterate(latin);
+        latin_.latin_ascii->transliterate(latin);
+        AtCell(false);
+        int written = tally_.columns;
+        int missing = PutLatin(latin);
+        (missing > 0 ? tally_.replaced : tally_.nearest) += 1;
+        std::size_t after = next_ + 1;
+        if (after < graphemes_->size()) {
+            char32_t following = (*graphemes_)[after].front();
+            auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(following)));
+            bool punctuation = category >= U_DASH_PUNCTUATION && category <= U_OTHER_PUNCTUATION;
+            if (!IsBlank(following) && following != U'\t' && !punctuation &&
+                tally_.columns - written < width) {
+                Put(" ");
+            }
+        }
+        source_ += width;
+    }
+
     void Clear() {
         held_.remove();
         held_graphemes_ = 0;
+        held_width_ = 0;
         held_have_glyphs_ = true;
     }
 
     // A grapheme of no script (a sign, a symbol, an emoji) as Latin-ASCII
-    // spells it, when it can; otherwise one '?'.
-    void WriteSign(const std::u32string& grapheme) {
+    // spells it, when it can; otherwise '?'.
+    void WriteSign(const std::u32string& grapheme, int width) {
         icu::UnicodeString ascii = ToUnicode(grapheme);
         latin_.latin_ascii->transliterate(ascii);
         std::string glyphs;
@@ -314,14 +466,86 @@ class LineGlyphs {
             std::optional<char> glyph = OwnGlyph(c);
             std::string nearest = glyph ? std::string(1, *glyph) : NearestGlyphs(c);
             if (nearest.empty() && !Vanishes(c)) {
-                Put("?");
+                Cell("?", grapheme.front(), width);
                 ++tally_.replaced;
                 return;
             }
             glyphs += nearest;
         }
-        Put(glyphs);
+        Cell(glyphs, grapheme.front(), width);
         ++tally_.nearest;
+    }
+
+    void WriteTab() {
+        int stop = (source_ / kTabWidth + 1) * kTabWidth;
+        if (!table_) {
+            stop = (tally_.columns / kTabWidth + 1) * kTabWidth;
+        }
+        Put(std::string(static_cast<std::size_t>(std::max(stop - tally_.columns, 1)), ' '));
+        source_ = table_ ? stop : tally_.columns;
+        blanks_before_ = kTabWidth;
+    }
+
+    // A blank in a table: fewer where the text before it came out wider,
+    // more where it came out narrower, but one at least before a column.
+    void WriteBlank(int width) {
+        int ahead = tally_.columns - source_;
+        bool run_goes_on =
+            next_ + 1 < graphemes_->size() && IsBlank((*graphemes_)[next_ + 1].front());
+        int blanks = std::max(width - ahead, run_goes_on ? 0 : 1);
+        Put(std::string(static_cast<std::size_t>(blanks), ' '));
+        source_ += width;
+        blanks_before_ += width;
+    }
+
+    // Before a cell's text: where a column starts (after a gap, or at a box
+    // line), the text catches up with the source, or its columns moved.
+    void AtCell(bool box_line) {
+        if (table_) {
+            bool column = box_line || blanks_before_ >= 2;
+            if (column && tally_.columns < source_) {
+                Put(std::string(static_cast<std::size_t>(source_ - tally_.columns), ' '));
+            }
+            if (column && tally_.columns != source_) {
+                tally_.moved = true;
+            }
+        }
+        blanks_before_ = 0;
+    }
+
+    // A grapheme's spelling in its cells: in a table, the usual one where
+    // the blanks after its word can take what it is longer by, the fitted
+    // one otherwise.
+    void Cell(const std::string& spelling, char32_t c, int width) {
+        AtCell(IsBoxLine(c));
+        std::string glyphs = spelling;
+        int longer = static_cast<int>(spelling.size()) - width;
+        if (table_ && longer != 0 && (longer < 0 || tally_.columns - source_ + longer > Room())) {
+            glyphs = Fitted(c, spelling, width);
+        }
+        Put(glyphs);
+        source_ += width;
+    }
+
+    // The blanks after the word the grapheme is in (up to a box line), less
+    // the one that keeps the columns apart; the end of the line has room
+    // for anything.
+    int Room() const {
+        std::size_t at = next_ + 1;
+        const std::vector<std::u32string>& all = *graphemes_;
+        while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
+               !IsBoxLine(all[at].front())) {
+            ++at;
+        }
+        int blanks = 0;
+        while (at < all.size() && IsBlank(all[at].front())) {
+            blanks += WidthOf(all[at]);
+            ++at;
+        }
+        if (at == all.size()) {
+            return kTabWidth * kTabWidth * kTabWidth;  // nothing after it to move
+        }
+        return all[at].front() == U'\t' ? blanks : blanks - 1;
     }
 
     // The character's own glyph or our nearest ones; false when neither.
@@ -343,12 +567,60 @@ class LineGlyphs {
     Transliterators& latin_;
     std::string& out_;
     LineTally& tally_;
+    bool table_;
+    const std::vector<std::u32string>* graphemes_ = nullptr;
+    std::size_t next_ = 0;   // the grapheme being written
+    int source_ = 0;         // the columns the source text took so far
+    int blanks_before_ = 0;  // the blanks written since the last text
     icu::UnicodeString held_;
     int held_graphemes_ = 0;
+    int held_width_ = 0;
     bool held_have_glyphs_ = true;  // each held grapheme is one character with a glyph
 };
 
+// The columns where the line's text starts after a gap of two blanks or
+// more, or after a tab.
+std::vector<int> ColumnStarts(std::u32string_view line) {
+    std::vector<int> starts;
+    int column = 0;
+    int gap = 0;
+    for (char32_t c : line) {
+        if (c == U'\t') {
+            column = (column / kTabWidth + 1) * kTabWidth;
+            gap = kTabWidth;
+            continue;
+        }
+        if (IsBlank(c)) {
+            gap += WidthOf(c);
+            column += WidthOf(c);
+            continue;
+        }
+        if (gap >= 2 && column > gap) {
+            starts.push_back(column);
+        }
+        gap = 0;
+        column += WidthOf(c);
+    }
+    return starts;
+}
+
 }  // namespace
+
+bool InColumns(std::u32string_view one, std::u32string_view other) {
+    std::vector<int> starts = ColumnStarts(one);
+    std::vector<int> others = ColumnStarts(other);
+    return std::any_of(starts.begin(), starts.end(), [&](int column) {
+        return std::find(others.begin(), others.end(), column) != others.end();
+    });
+}
+
+bool KeepsColumns(std::u32string_view previous, std::u32string_view line) {
+    return std::any_of(line.begin(), line.end(), IsBoxLine) || InColumns(previous, line);
+}
+
+bool MayKeepColumns(std::u32string_view line) {
+    return !PrintableAscii(line) && !ColumnStarts(line).empty();
+}
 
 GlyphWriter::GlyphWriter() = default;
 GlyphWriter::~GlyphWriter() = default;
@@ -360,7 +632,7 @@ Transliterators& GlyphWriter::Latin() {
     return *latin_;
 }
 
-void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& tally) {
+void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& tally, bool table) {
     if (PrintableAscii(text)) {  // the common case, without the Unicode library
         for (char32_t c : text) {
             int width = c == U'\t' ? kTabWidth - tally.columns % kTabWidth : 1;
@@ -369,15 +641,9 @@ void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& t
         }
         return;
     }
-    icu::UnicodeString composed = Composed(ToUnicode(text));
     Transliterators& latin = Latin();
-    LineGlyphs line(latin, out, tally);
-    latin.graphemes->setText(composed);
-    for (int32_t start = latin.graphemes->first(), end = latin.graphemes->next();
-         end != icu::BreakIterator::DONE; start = end, end = latin.graphemes->next()) {
-        line.Grapheme(composed.tempSubStringBetween(start, end));
-    }
-    line.WriteHeld();
+    LineGlyphs line(latin, out, tally, table);
+    line.Write(GraphemesOf(latin, Composed(ToUnicode(text))));
 }
 
 bool StartsAGrapheme(char32_t c) {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mkdoc/conversion.hpp"
+#include "mkdoc/encoding.hpp"
 #include "mkdoc/report.hpp"
 #include "mkdoc/temporary_file.hpp"
 #include "viewer/document_format.hpp"
@@ -26,14 +28,29 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 const std::string kUsage =
-    "usage: docview-mkdoc [-C DIR] [--force] [FILE]\n"
+    "usage: docview-mkdoc [-C DIR] [--force] [-f ENCODING] [-w] [FILE]\n"
     "Writes " +
     std::string(viewer::DocumentFileName) +
     ", the document docview shows, into DIR (the current\n"
-    "directory by default) from FILE or standard input: UTF-8 text of at most\n" +
+    "directory by default) from FILE or standard input: text of at most " +
     std::to_string(viewer::MaxDocumentLines) +
-    " lines, with LF, CR LF or CR line ends. --force replaces a document\n"
-    "that is there.\n";
+    " lines,\n"
+    "with LF, CR LF or CR line ends, in UTF-8 unless a byte order mark or -f says\n"
+    "otherwise.\n"
+    "  -C DIR                 write the document into DIR\n"
+    "  --force                replace a document that is there\n"
+    "  -f, --from-code ENC    read the text in encoding ENC (windows-1252, UTF-16,\n"
+    "                         Shift_JIS, ... as iconv names them); cp437 keeps an old\n"
+    "                         DOS text byte for byte\n"
+    "  -w, --wrap             break lines longer than " +
+    std::to_string(viewer::ShownColumns) +
+    " columns at word ends\n"
+    "  -h, --help             say this; --version says the version\n";
+
+const std::string kVersion = "docview-mkdoc " DOCVIEW_VERSION "\n";
+
+// How much of a refused text the charset detector looks at.
+constexpr std::size_t kSampleSize = std::size_t{1} << 20;
 
 // How much of the text is read at a time.
 constexpr std::size_t kReadSize = std::size_t{64} * 1024;
@@ -42,6 +59,7 @@ struct Options {
     std::string directory = ".";
     std::string file;  // empty: standard input
     bool force = false;
+    mkdoc::Options reading;
 };
 
 // One line on standard error; false when it cannot be written.
@@ -71,6 +89,14 @@ bool Say(const std::string& message) {
     std::exit(kUsageError);
 }
 
+// The usage or the version on standard output, and the end.
+[[noreturn]] void Print(const std::string& text, const std::string& what) {
+    if (!WriteAll(STDOUT_FILENO, text)) {
+        FailWithError("cannot write " + what, errno);
+    }
+    std::exit(kWritten);
+}
+
 Options ParseArguments(int argc, char** argv) {
     Options options;
     bool files_only = false;
@@ -83,11 +109,24 @@ Options ParseArguments(int argc, char** argv) {
             files_only = true;
         } else if (arg == "--force") {
             options.force = true;
-        } else if (arg == "--help") {
-            if (!WriteAll(STDOUT_FILENO, kUsage)) {
-                FailWithError("cannot write the usage", errno);
+        } else if (arg == "--help" || arg == "-h") {
+            Print(kUsage, "the usage");
+        } else if (arg == "--version") {
+            Print(kVersion, "the version");
+        } else if (arg == "-w" || arg == "--wrap") {
+            options.reading.wrap = true;
+        } else if (arg == "-f" || arg == "--from-code" || arg.starts_with("--from-code=")) {
+            if (arg.starts_with("--from-code=")) {
+                options.reading.encoding = arg.substr(arg.find('=') + 1);
+            } else if (++i < argc) {
+                options.reading.encoding = argv[i];
+            } else {
+                UsageError(std::string(arg) + " needs an encoding");
             }
-            std::exit(kWritten);
+            if (!mkdoc::IsKnownEncoding(options.reading.encoding)) {
+                UsageError("unknown encoding " + mkdoc::Shown(options.reading.encoding) +
+                           " (iconv -l lists encodings by name)");
+            }
         } else if (arg == "-C") {
             if (++i >= argc) {
                 UsageError("-C needs a directory");
@@ -142,25 +181,54 @@ int OpenText(const Options& options) {
 
 // Reads the text a piece at a time into the temporary file, until it ends
 // or is refused.
-void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
-                 mkdoc::TemporaryFile& temporary, const std::string& target) {
-    std::vector<char> buffer(kReadSize);
-    bool going = true;
-    while (going) {
+// The next bytes of the text; empty at its end.
+std::string_view ReadText(const Options& options, int text, std::vector<char>& buffer,
+                          mkdoc::TemporaryFile& temporary) {
+    for (;;) {
         ssize_t n = read(text, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
+        if (n >= 0) {
+            return {buffer.data(), static_cast<std::size_t>(n)};
         }
-        if (n < 0) {
+        if (errno != EINTR) {
             int error = errno;
             temporary.Remove();
             FailWithError("cannot read " + TextName(options), error);
         }
-        if (n == 0) {
+    }
+}
+
+// What the charset detector makes of a text refused for its encoding:
+// the bytes kept of its start, and more of it read, up to a sample.
+mkdoc::Guess GuessOf(const Options& options, int text, std::string sample, bool ended,
+                     const mkdoc::Refusal& refusal, mkdoc::TemporaryFile& temporary) {
+    std::vector<char> buffer(kReadSize);
+    while (!ended && sample.size() < kSampleSize) {
+        std::string_view more = ReadText(options, text, buffer, temporary);
+        sample += more.substr(0, kSampleSize - sample.size());
+        ended = more.empty();
+    }
+    std::string refused =
+        refusal.not_encoded ? refusal.not_encoded->encoding : std::string("UTF-8");
+    return mkdoc::GuessEncoding(sample, ended, refused);
+}
+
+void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
+                 mkdoc::TemporaryFile& temporary, const std::string& target) {
+    std::vector<char> buffer(kReadSize);
+    std::string sample;  // the text's first bytes, for the charset detector
+    bool going = true;
+    bool ended = false;
+    while (going) {
+        std::string_view bytes = ReadText(options, text, buffer, temporary);
+        if (sample.size() < kSampleSize) {
+            sample += bytes.substr(0, kSampleSize - sample.size());
+        }
+        if (bytes.empty()) {
             converter.Finish();
             going = false;
+            ended = true;
         } else {
-            going = converter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            going = converter.Feed(bytes);
         }
         if (!temporary.Write(converter.TakeDocument())) {
             int error = errno;
@@ -169,9 +237,16 @@ void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
         }
     }
     const mkdoc::Refusal& refusal = converter.Refused();
-    if (refusal.not_utf8 || refusal.too_many_lines) {
+    mkdoc::Destination destination{options.directory, options.force, options.reading.wrap,
+                                   options.reading.encoding};
+    if (refusal.not_utf8 || refusal.not_encoded) {
+        mkdoc::Guess guess = GuessOf(options, text, std::move(sample), ended, refusal, temporary);
         temporary.Remove();
-        Fail(mkdoc::RefusalOf(refusal, options.file, {options.directory, options.force}));
+        Fail(mkdoc::RefusalOf(refusal, options.file, destination, guess));
+    }
+    if (refusal.too_many_lines) {
+        temporary.Remove();
+        Fail(mkdoc::RefusalOf(refusal, options.file, destination));
     }
 }
 
@@ -191,9 +266,10 @@ mkdoc::Account WriteDocument(const Options& options, int text) {
         temporary.Remove();
         FailWithError("cannot write in " + mkdoc::Shown(options.directory), error);
     }
-    mkdoc::Converter converter;
+    std::optional<mkdoc::Converter> converter;
     try {
-        ConvertInto(options, text, converter, temporary, target);
+        converter.emplace(options.reading);
+        ConvertInto(options, text, *converter, temporary, target);
     } catch (const std::exception& error) {  // the Unicode library failed, or memory ran out
         temporary.Remove();
         Fail("cannot convert " + TextName(options) + ": " + error.what());
@@ -206,7 +282,7 @@ mkdoc::Account WriteDocument(const Options& options, int text) {
         }
         FailWithError("cannot write " + mkdoc::Shown(target), error);
     }
-    return converter.Changed();
+    return converter->Changed();
 }
 
 }  // namespace

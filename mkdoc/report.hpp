@@ -18,13 +18,21 @@ std::vector<std::string> AccountOf(const Account& account);
 struct Destination {
     std::string directory = ".";  // -C
     bool force = false;           // --force
+    bool wrap = false;            // --wrap
+    std::string encoding{};       // -f
 };
 
 // The refusal of a text, and how to make it one that is taken: a command
 // line that goes to the same destination. `name` is the file's name, empty
-// for standard input.
+// for standard input; `guess` is what the charset detector made of a text
+// that is not in the encoding it was read in.
 std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name,
-                                   const Destination& destination);
+                                   const Destination& destination, const Guess& guess = {});
+
+// A file name as a command line's argument: quoted where the shell would
+// read it otherwise, and after "./" where it begins with '-', so that no
+// command takes it for an option.
+std::string Argument(std::string_view name);
 
 // A file name as it can be shown on a terminal: control characters, and
 // bytes that are not UTF-8, as \xHH.

@@ -97,20 +97,38 @@ bool StruckLine::Backspace() {
         return false;
     }
     --cursor_;
+    ++stepped_back_;
     return true;
 }
 
-bool StruckLine::Put(char32_t c) {
+void StruckLine::Return() {
+    cursor_ = 0;
+    returned_over_ += stepped_back_;
+    stepped_back_ = 0;
+}
+
+StruckLine::Struck StruckLine::Put(char32_t c) {
     if (cursor_ == cells_.size()) {
         cells_.push_back(c);
         ++cursor_;
-        return false;
+        return Struck::kNothing;
     }
     if (c != U'_') {
         cells_[cursor_] = c;
     }
     ++cursor_;
-    return true;
+    if (stepped_back_ > 0) {
+        --stepped_back_;
+        return Struck::kByBackspace;
+    }
+    return Struck::kAfterReturn;
+}
+
+void StruckLine::Clear() {
+    cells_.clear();
+    cursor_ = 0;
+    stepped_back_ = 0;
+    returned_over_ = 0;
 }
 
 void StruckLine::Drop(std::size_t count) {

@@ -25,28 +25,35 @@ class EscapeSequences {
     State state_ = State::kText;
 };
 
-// A line as it ends up after backspaces: a backspace steps back one
-// character, and the next character strikes over it. Of the two, the one
-// that is not an underscore is kept (X\bX is X, _\bX is X, X\b_ is X).
+// A line as it ends up after backspaces and carriage returns: a backspace
+// steps back one character, a carriage return goes back to the start, and
+// the next character strikes over the one there. Of the two, the one that
+// is not an underscore is kept (X\bX is X, _\bX is X, X\b_ is X).
 class StruckLine {
   public:
+    enum class Struck { kNothing, kByBackspace, kAfterReturn };
     // False at the line's start, where there is nothing to step back to.
     bool Backspace();
-    // True when it struck over a character.
-    bool Put(char32_t c);
+    // Back to the line's start (or to the start of what is still held).
+    void Return();
+    // What the character struck over, if anything.
+    Struck Put(char32_t c);
     // Backspaces that stepped back with nothing struck over since.
-    int UnusedBackspaces() const { return static_cast<int>(cells_.size() - cursor_); }
+    int UnusedBackspaces() const { return stepped_back_ + returned_over_; }
     // Whether the line is being written at its end, where no backspace is
     // waiting for a character to strike over.
     bool Writing() const { return cursor_ == cells_.size(); }
     const std::u32string& Cells() const { return cells_; }
     // Takes the first `count` characters away.
     void Drop(std::size_t count);
-    void Clear() { Drop(cells_.size()); }
+    // The line has ended: the next begins empty.
+    void Clear();
 
   private:
     std::u32string cells_;
     std::size_t cursor_ = 0;
+    int stepped_back_ = 0;   // backspaces not yet struck over
+    int returned_over_ = 0;  // backspaces a carriage return went past
 };
 
 }  // namespace mkdoc

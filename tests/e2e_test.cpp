@@ -27,9 +27,12 @@ std::string Row(PtySession& session, int row) {
     return session.Terminal().RowText(row);
 }
 
+// The refusal's picture; the line on standard error after it is below.
 TEST(EndToEnd, MissingDocumentIsRefused) {
     TempDir dir;
-    PtySession session(OptionsFor(dir));
+    PtySession::Options options = OptionsFor(dir);
+    options.stderr_file = dir.PathOf("stderr.txt");
+    PtySession session(options);
     EXPECT_EQ(2, session.WaitExit());
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
@@ -40,6 +43,26 @@ TEST(EndToEnd, LongDocumentsAreRefused) {
         ViewerSession session(lines);
         EXPECT_EQ(2, session.WaitExit()) << lines;
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_limit");
+    }
+}
+
+// Only the refusal for a missing document says, after the hand-back, how a
+// file becomes the document; the screen is the refusal's all the same.
+TEST(EndToEnd, OnlyTheMissingDocumentsRefusalNamesTheTool) {
+    for (bool missing : {true, false}) {
+        TempDir dir;
+        if (!missing) {
+            dir.WriteDocument(NumberedLines(1001));
+        }
+        PtySession::Options options = OptionsFor(dir);
+        options.stderr_file = dir.PathOf("stderr.txt");
+        PtySession session(options);
+        EXPECT_EQ(2, session.WaitExit());
+        EXPECT_TERMINAL_SCREEN(session.Terminal(), missing ? "refusal_missing" : "refusal_limit");
+        EXPECT_EQ(missing ? "docview: there is no document here; to show a file, make it the "
+                            "document first: docview-mkdoc FILE && docview\n"
+                          : "",
+                  ReadFile(options.stderr_file));
     }
 }
 
@@ -876,6 +899,11 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
 
+// Without arguments, the refusal for a missing document says the same way
+// to a document.
+const char* const kNoDocument =
+    "docview: there is no document here; to show a file, make it the document first: "
+    "docview-mkdoc FILE && docview\n";
 const char* const kArgumentsNotRead =
     "docview: arguments are not read; to show a file, make it the document first: "
     "docview-mkdoc FILE && docview\n";
@@ -887,7 +915,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"ShortHelp", {"-h"}, 0, "Usage: docview", "", false},
         ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, "Usage: docview", "", false},
         ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
-        ArgumentCase{"None", {}, 2, "", "", true},
+        ArgumentCase{"None", {}, 2, "", kNoDocument, true},
         ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
         ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
     testing_support::ByName);

@@ -147,7 +147,9 @@ TEST(Hostile, ThingsThatAreNotFilesAreAbsent) {
         ASSERT_EQ(0, chdir(dir.Path().c_str()));
         thing.make(kDocumentFileName);
         ASSERT_EQ(0, chdir("/"));
-        PtySession session(OptionsFor(dir));
+        PtySession::Options options = OptionsFor(dir);
+        options.stderr_file = dir.PathOf("stderr.txt");  // the picture alone
+        PtySession session(options);
         EXPECT_EQ(2, session.WaitExit(5000)) << thing.name;
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
     }

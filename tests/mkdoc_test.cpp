@@ -19,18 +19,25 @@ struct Counts {
     int controls = 0;
     int escapes = 0;
     int overstrikes = 0;
+    int returns = 0;
+    int obeyed = 0;
+    int wrapped = 0;  // the rows long lines became
+    int broken = 0;
+    int moved = 0;
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Counts& c) {
     return out << "{nearest " << c.nearest << ", replaced " << c.replaced << ", controls "
                << c.controls << ", escapes " << c.escapes << ", overstrikes " << c.overstrikes
-               << "}";
+               << ", returns " << c.returns << ", obeyed " << c.obeyed << ", wrapped " << c.wrapped
+               << ", broken " << c.broken << ", moved " << c.moved << "}";
 }
 
 Counts CountsOf(const mkdoc::Account& a) {
-    return {a.nearest.count, a.replaced.count, a.controls.count, a.escapes.count,
-            a.overstrikes.count};
+    return {a.nearest.count,     a.replaced.count, a.controls.count, a.escapes.count,
+            a.overstrikes.count, a.returns.count,  a.obeyed.count,   a.wrapped.count,
+            a.broken.count,      a.moved.count};
 }
 
 struct ConversionCase {
@@ -38,6 +45,7 @@ struct ConversionCase {
     std::string text;
     std::string document;
     Counts counts;
+    mkdoc::Options options = {};
 };
 
 PRINT_CASES_BY_NAME(ConversionCase)
@@ -46,8 +54,9 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, TextBecomesTheDocument) {
     const ConversionCase& c = GetParam();
-    mkdoc::Conversion out = mkdoc::Convert(c.text);
+    mkdoc::Conversion out = mkdoc::Convert(c.text, c.options);
     EXPECT_FALSE(out.refusal.not_utf8);
+    EXPECT_FALSE(out.refusal.not_encoded);
     EXPECT_FALSE(out.refusal.too_many_lines);
     EXPECT_EQ(c.document, out.document);
     EXPECT_EQ(c.counts, CountsOf(out.account));
@@ -56,11 +65,14 @@ TEST_P(Conversion, TextBecomesTheDocument) {
 // The text comes in pieces as it is read: a byte at a time gives the same.
 TEST_P(Conversion, PiecesMakeTheSameDocument) {
     const ConversionCase& c = GetParam();
-    mkdoc::Converter converter;
+    mkdoc::Converter converter(c.options);
     std::string document;
     for (char byte : c.text) {
-        ASSERT_TRUE(converter.Feed(std::string_view(&byte, 1)));
+        bool going = converter.Feed(std::string_view(&byte, 1));
         document += converter.TakeDocument();
+        if (!going) {
+            break;  // the text has ended, at a code page 437 text's Ctrl-Z
+        }
     }
     ASSERT_TRUE(converter.Finish());
     document += converter.TakeDocument();
@@ -72,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
     Mkdoc, Conversion,
     ::testing::Values(
         ConversionCase{"LineEndsBecomeCrLf", "one\ntwo\r\nthree", "one\r\ntwo\r\nthree\r\n", {}},
-        ConversionCase{"LoneCrEndsALine", "a\rb\rc\r\nd\r\re", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n", {}},
+        // In a text with LF in it, a CR goes back to the line's start and
+        // what follows writes over it, as on a terminal.
+        ConversionCase{"CrInsideALineWritesOverIt",
+                       "a\rb\rc\r\nd\r\re\n10%\r100%\n100%\r50%\r\n",
+                       "c\r\ne\r\n100%\r\n50%%\r\n",
+                       {.returns = 6}},
+        // A text with no LF at all (a classic Mac text) ends its lines at CR.
+        ConversionCase{"CrOnlyTextEndsLinesAtCr", "a\rb\r\rc", "a\r\nb\r\n\r\nc\r\n", {}},
         ConversionCase{"EmptyLinesKept", "\n\na\n", "\r\n\r\na\r\n", {}},
         ConversionCase{"NothingIsNothing", "", "", {}},
         ConversionCase{"GlyphsBecomeTheirBytes",
@@ -121,8 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"JapaneseRomanised",
                        "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81"
                        "\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\xA1\xE3\x83\xB3\xE3\x80\x82\n",
-                       "kon'nichiha,ramen.\r\n",
+                       "kon'nichiha, ramen.\r\n",
                        {.nearest = 11}},
+        // Marks and modifier letters the transliteration leaves vanish: Arabic
+        // مرحبا بالعالم, Thai สวัสดี; fullwidth commas keep the blank they hold.
+        ConversionCase{"TransliterationLeavesNoQuestionMarks",
+                       "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                       "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "
+                       "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 "
+                       "a\xEF\xBC\x8C"
+                       "b\xEF\xBC\x8C\n",
+                       "mrhba balalm swasdi a, b,\r\n",
+                       {.nearest = 18}},
         // ┏━┓┃┗━┛ ╭╮╰╯ ┄┈╌ ┆: heavy, rounded and dashed lines as light ones.
         ConversionCase{"HeavyRoundedAndDashedBoxLines",
                        "\xE2\x94\x8F\xE2\x94\x81\xE2\x94\x93\xE2\x94\x83\xE2\x94\x97\xE2\x94\x81"
@@ -207,8 +236,203 @@ INSTANTIATE_TEST_SUITE_P(
                        "NAME it X\r\n",
                        {.overstrikes = 7}},
         // A backspace with nothing to strike, at the start or the end.
-        ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}}),
+        ConversionCase{"BackspacesWithNothingToStrike", "\bab\b\n", "ab\r\n", {.controls = 2}},
+        // Lines in columns keep them, the first of the run too: … takes its
+        // one cell where the blanks after it cannot take three. A line that
+        // starts a column alone is prose, and keeps the usual spelling.
+        ConversionCase{"ARunOfLinesInColumnsKeepsThem",
+                       "a\xE2\x80\xA6"
+                       "b  x\nabc  y\nz\xE2\x80\xA6"
+                       "z  w\nab cd\nq\xE2\x80\xA6"
+                       "q  plain\n",
+                       "a.b  x\r\nabc  y\r\nz.z  w\r\nab cd\r\nq...q  plain\r\n",
+                       {.nearest = 3}}),
     testing_support::ByName);
+
+// UTF-16 and UTF-32 spelled here, apart from the Unicode library: each
+// character's units, least significant byte first or last.
+std::string Units(std::u32string_view text, int unit_bytes, bool little_end) {
+    std::string bytes;
+    auto put = [&](std::uint32_t unit) {
+        for (int i = 0; i < unit_bytes; ++i) {
+            int shift = 8 * (little_end ? i : unit_bytes - 1 - i);
+            bytes += static_cast<char>((unit >> shift) & 0xFF);
+        }
+    };
+    for (char32_t c : text) {
+        if (unit_bytes == 2 && c > 0xFFFF) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return bytes;
+}
+
+// In every encoding: curly quotes, é, an emoji beyond the 16-bit plane.
+constexpr std::u32string_view kUnicodeText = U"\u201CHi\u201D caf\u00E9 \U0001F600\n";
+const std::string kUnicodeDocument = "\"Hi\" caf\x82 ?\r\n";
+constexpr Counts kUnicodeCounts = {.nearest = 2, .replaced = 1};
+
+// An old DOS file: every byte from 1 to 254, 16 to a row, the rows ended
+// by CR LF (bytes 13 and 10), the text by a Ctrl-Z (26) and a record
+// after it, as art files have.
+std::string Cp437Art() {
+    std::string art;
+    for (int byte = 1; byte <= 254; ++byte) {
+        if (byte != 10 && byte != 13 && byte != 26) {
+            art += static_cast<char>(byte);
+        }
+        if (byte % 16 == 15) {
+            art += "\r\n";
+        }
+    }
+    return art + "\r\n\x1ASAUCE00 art.nfo";
+}
+
+// The same bytes, but the bell and the backspace as the nearest glyphs
+// (∙ and ■), and nothing from the Ctrl-Z on.
+std::string Cp437ArtDocument() {
+    std::string document = Cp437Art().substr(0, Cp437Art().find('\x1A'));
+    std::replace(document.begin(), document.end(), '\x07', '\xF9');
+    std::replace(document.begin(), document.end(), '\x08', '\xFE');
+    return document;
+}
+
+// Words to 100 columns, then a word of 100 letters.
+const std::string kLongLines =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+    "incididunt ut labore.\n" +
+    std::string(100, 'x') + "\n";
+
+// A box table in several scripts. ≠, … and ™ take a cell each, an emoji
+// and each Chinese and Japanese character two; where the Latin spelling is
+// longer, the blanks after it make up for it, and where they cannot, the
+// one-cell spelling (# . T ??) keeps the columns. 中文 spelled zhong wen is
+// longer than its blanks allow: that line's columns move.
+const std::string kMixedTable =
+    "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+    "\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
+    "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x90\n"  // ┌──────┬──────┐
+    "\xE2\x94\x82 a\xE2\x89\xA0"
+    "b  \xE2\x94\x82 x\xE2\x80\xA6y  \xE2\x94\x82\n"  // │ a≠b  │ x…y  │
+    "\xE2\x94\x82 \xF0\x9F\x98\x80 \xE2\x84\xA2 \xE2\x94\x82 "
+    "\xE3\x81\x8B\xE3\x81\xAA \xE2\x94\x82\n"  // │ 😀 ™ │ かな │
+    "\xE2\x94\x82 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x94\x82 \xD0\x94\xD0\xB0   "
+    "\xE2\x94\x82\n";  // │ 中文 │ Да   │
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, Conversion,
+    ::testing::Values(
+        ConversionCase{"Utf16LeMark", "\xFF\xFE" + Units(kUnicodeText, 2, true), kUnicodeDocument,
+                       kUnicodeCounts},
+        ConversionCase{"Utf16BeMark", "\xFE\xFF" + Units(kUnicodeText, 2, false), kUnicodeDocument,
+                       kUnicodeCounts},
+        ConversionCase{"Utf16LeNamed",
+                       Units(kUnicodeText, 2, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16LE"}},
+        ConversionCase{"Utf16BeNamed",
+                       Units(kUnicodeText, 2, false),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16BE"}},
+        // UTF-16 named without its byte order: the mark says which.
+        ConversionCase{"Utf16NamedWithMark",
+                       "\xFF\xFE" + Units(kUnicodeText, 2, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-16"}},
+        ConversionCase{"Utf32LeMark", std::string("\xFF\xFE\0\0", 4) + Units(kUnicodeText, 4, true),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf32BeMark",
+                       std::string("\0\0\xFE\xFF", 4) + Units(kUnicodeText, 4, false),
+                       kUnicodeDocument, kUnicodeCounts},
+        ConversionCase{"Utf32LeNamed",
+                       Units(kUnicodeText, 4, true),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-32LE"}},
+        ConversionCase{"Utf32BeNamed",
+                       Units(kUnicodeText, 4, false),
+                       kUnicodeDocument,
+                       kUnicodeCounts,
+                       {.encoding = "UTF-32BE"}},
+        ConversionCase{"Utf8Mark",
+                       "\xEF\xBB\xBF"
+                       "caf\xC3\xA9\n",
+                       "caf\x82\r\n",
+                       {}},
+        // “Hello” – wait… in windows-1252.
+        ConversionCase{"Windows1252",
+                       "\x93Hello\x94 \x96 wait\x85\r\n",
+                       "\"Hello\" - wait...\r\n",
+                       {.nearest = 4},
+                       {.encoding = "windows-1252"}},
+        // Привет, мир in ISO-8859-5.
+        ConversionCase{"Iso8859_5",
+                       "\xBF\xE0\xD8\xD2\xD5\xE2, \xDC\xD8\xE0\n",
+                       "Privet, mir\r\n",
+                       {.nearest = 9},
+                       {.encoding = "ISO-8859-5"}},
+        // 日本語のテキスト、です。 in Shift_JIS.
+        ConversionCase{"ShiftJis",
+                       "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67"
+                       "\x81\x41\x82\xC5\x82\xB7\x81\x42\n",
+                       "r\x8D ben yunotekisuto, desu.\r\n",
+                       {.nearest = 12},
+                       {.encoding = "Shift_JIS"}},
+        ConversionCase{"Cp437ArtKeptByteForByte",
+                       Cp437Art(),
+                       Cp437ArtDocument(),
+                       {.obeyed = 2},
+                       {.encoding = "cp437"}},
+        ConversionCase{"ProgressBarCrs",
+                       "Copying\n 10%\r 55%\r100%\ndone\r\n",
+                       "Copying\r\n100%\r\ndone\r\n",
+                       {.returns = 2}},
+        ConversionCase{"CrOnlyText", "one\rtwo\r\rthree\r", "one\r\ntwo\r\n\r\nthree\r\n", {}},
+        ConversionCase{
+            "LongLinesWrapped",
+            kLongLines,
+            "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\r\n"
+            "incididunt ut labore.\r\n" +
+                std::string(79, 'x') + "\r\n" + std::string(21, 'x') + "\r\n",
+            {.wrapped = 4, .broken = 1},
+            {.wrap = true}},
+        ConversionCase{"MixedScriptBoxTable",
+                       kMixedTable,
+                       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n"
+                       "\xB3 a!=b \xB3 x.y  \xB3\r\n"
+                       "\xB3 ?? T \xB3 kana \xB3\r\n"
+                       "\xB3 zhong w\x82n \xB3 Da \xB3\r\n",
+                       {.nearest = 9, .replaced = 1, .moved = 1}}),
+    testing_support::ByName);
+
+// The encoding a refusal names reads every byte of the text: a French
+// text in windows-1252 is named so, but not once it holds 0x81, which
+// windows-1252 leaves undefined (and ISO-8859-1 reads as a C1 control);
+// then no encoding is named rather than one that loses the byte.
+TEST(Mkdoc, TheGuessReadsEveryByte) {
+    std::string french;
+    for (int i = 0; i < 20; ++i) {
+        french +=
+            "Caf\xE9 cr\xE8me br\xFBl\xE9"
+            "e \xE0 la fran\xE7"
+            "aise, tr\xE8s bien.\n";
+    }
+    mkdoc::Guess guess = mkdoc::GuessEncoding(french, true, "UTF-8");
+    EXPECT_EQ("ISO-8859-1", guess.encoding);
+    EXPECT_GT(guess.confidence, 0);
+    std::string undefined = french + "one \x81 byte\n";
+    guess = mkdoc::GuessEncoding(undefined, true, "UTF-8");
+    EXPECT_EQ("", guess.encoding) << guess.confidence;
+    EXPECT_FALSE(guess.cp437_art);
+    // The encoding the text was just refused in is never named again.
+    EXPECT_NE("ISO-8859-1", mkdoc::GuessEncoding(french, true, "ISO-8859-1").encoding);
+}
 
 TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
     struct Case {
@@ -217,7 +441,8 @@ TEST(Mkdoc, SaysWhereTheInputIsNotUtf8) {
     };
     for (const Case& c : {Case{"ok\nab\xFF", 2, 3}, Case{"\xC3(", 1, 1}, Case{"x\xE2\x82", 1, 2},
                           Case{"\xC0\x80", 1, 1}, Case{"\xED\xA0\x80", 1, 1},
-                          Case{"a\rb\r\n\xF4\x90\x80\x80", 3, 1}, Case{"\x1B[1m\xE9t\xE9", 1, 5}}) {
+                          Case{"a\rb\r\n\xF4\x90\x80\x80", 2, 1}, Case{"a\rb\r\xF4\x90", 3, 1},
+                          Case{"\x1B[1m\xE9t\xE9", 1, 5}, Case{std::string("H\0i\0", 4), 1, 2}}) {
         mkdoc::Conversion out = mkdoc::Convert(c.text);
         ASSERT_TRUE(out.refusal.not_utf8) << c.text;
         EXPECT_EQ(c.line, out.refusal.not_utf8->line) << c.text;
@@ -332,6 +557,7 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
             "1 escape sequence taken out (line 5)",
             "1 overstruck character written once (line 6)",
             "line 7 is 80 columns long; docview shows the first 79",
+            "--wrap breaks long lines at word ends instead of cutting them",
         }),
         mkdoc::AccountOf(one));
     mkdoc::Account many;
@@ -342,15 +568,18 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
         many.long_lines.push_back({line, 100});
     }
     std::vector<std::string> said = mkdoc::AccountOf(many);
-    ASSERT_EQ(13u, said.size());
+    ASSERT_EQ(14u, said.size());
     EXPECT_EQ("4 control characters left out (lines 1, 4)", said[0]);
     EXPECT_EQ("24 escape sequences taken out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more)",
               said[1]);
     EXPECT_EQ("line 10 is 100 columns long; docview shows the first 79", said[11]);
     EXPECT_EQ("2 more lines are longer than 79 columns", said[12]);
     many.long_lines.pop_back();
-    EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many).back());
+    EXPECT_EQ("1 more line is longer than 79 columns", mkdoc::AccountOf(many)[12]);
     EXPECT_TRUE(mkdoc::AccountOf(mkdoc::Account{}).empty());
+    mkdoc::Conversion marked = mkdoc::Convert("\xFF\xFE" + Units(U"x\n", 2, true));
+    EXPECT_EQ((std::vector<std::string>{"read as UTF-16LE, as its byte order mark says"}),
+              mkdoc::AccountOf(marked.account));
 }
 
 TEST(Mkdoc, RefusalsSayHowToMendTheText) {
@@ -366,11 +595,29 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
     latin1.not_utf8 = mkdoc::Position{2, 4};
     EXPECT_EQ((std::vector<std::string>{
                   "my notes is not UTF-8 text: line 2, byte 4; nothing was written",
-                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 'my notes' | "
-                  "docview-mkdoc"}),
-              mkdoc::RefusalOf(latin1, "my notes", {}));
+                  "ICU's charset detector finds it most likely windows-1252 (confidence 75 of "
+                  "100); to read it as that: docview-mkdoc -f windows-1252 'my notes'"}),
+              mkdoc::RefusalOf(latin1, "my notes", {}, {"windows-1252", 75}));
     EXPECT_EQ("standard input is not UTF-8 text: line 2, byte 4; nothing was written",
               mkdoc::RefusalOf(latin1, "", {}).front());
+    EXPECT_EQ("name its encoding (iconv -l lists them): ... | docview-mkdoc -f ENCODING",
+              mkdoc::RefusalOf(latin1, "", {}).back());
+    EXPECT_EQ(
+        "its bytes look like code page 437 line and block art, as DOS texts have; to keep them "
+        "as they are: docview-mkdoc -f cp437 ./-art.nfo",
+        mkdoc::RefusalOf(latin1, "-art.nfo", {}, {"cp437", 0, true}).back());
+    mkdoc::Refusal c1;
+    c1.not_encoded = mkdoc::NotEncoded{"ISO-8859-1", 3, {41, "\x93", true}};
+    EXPECT_EQ(
+        "w.txt: byte 42 (line 3), 0x93, is a C1 control character in ISO-8859-1, which text "
+        "does not hold: a sign that it is in another encoding; nothing was written",
+        mkdoc::RefusalOf(c1, "w.txt", {}).front());
+    mkdoc::Refusal bad;
+    bad.not_encoded = mkdoc::NotEncoded{"Shift_JIS", 1, {0, "\x85\x40", false}};
+    EXPECT_EQ(
+        "j.txt is not Shift_JIS text: byte 1 (line 1), 0x85 0x40, is no character in it; "
+        "nothing was written",
+        mkdoc::RefusalOf(bad, "j.txt", {}).front());
 }
 
 // The command line offered goes where the refused one was to go: the same
@@ -380,6 +627,8 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
     too_long.too_many_lines = true;
     mkdoc::Refusal latin1;
     latin1.not_utf8 = mkdoc::Position{1, 4};
+    mkdoc::Refusal too_long_wrapped = too_long;
+    too_long_wrapped.text_line = 640;  // its first 639 lines make at most 1000
     struct Case {
         const mkdoc::Refusal& refusal;
         std::string name;
@@ -399,8 +648,15 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
              Case{latin1,
                   "l1.txt",
                   {".", true},
-                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
-                  "docview-mkdoc --force"},
+                  "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING --force "
+                  "l1.txt"},
+             // Options the refused command had stay in the command offered; a
+             // name that begins with '-' is given as ./-name.
+             Case{too_long_wrapped,
+                  "-notes.txt",
+                  {".", false, true, "UTF-16"},
+                  "cut it first, for example: head -n 639 ./-notes.txt | docview-mkdoc -f "
+                  "UTF-16 --wrap"},
          }) {
         EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
     }

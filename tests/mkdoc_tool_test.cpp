@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,14 @@ std::string OutputOf(const std::string& command) {
     return output;
 }
 
+// A command line a refusal offers, run by the shell in `dir` with the tool
+// on the PATH: what it says, and "status N".
+std::string RunOffered(const TempDir& dir, const std::string& command) {
+    return OutputOf("cd '" + dir.Path() + "' && export PATH='" +
+                    std::filesystem::path(kTool).parent_path().string() + "':\"$PATH\" && " +
+                    command + " 2>&1; echo status $?");
+}
+
 // Text struck over as a formatted manual page is: the character before
 // each backspace taken away, as a printer would hide it.
 std::string WithoutOverstrike(const std::string& text) {
@@ -365,6 +374,199 @@ TEST(MkdocTool, KeepsADocumentThatIsThereWithoutForce) {
     EXPECT_EQ("new\r\n", ReadFile(dir.PathOf(kDocumentFileName)));
 }
 
+// Texts in other encodings, refused without -f: the refusal names what
+// ICU's charset detector finds, and the command it offers, run as it is,
+// writes the text with none of its characters lost.
+TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
+    std::string windows;  // “Quoted” – text… in windows-1252, a line at a time
+    std::string windows_document;
+    std::string utf16;  // the same in UTF-16LE without a byte order mark
+    for (int i = 1; i <= 30; ++i) {
+        std::string n = std::to_string(i);
+        windows += "\x93Quoted " + n + "\x94 \x96 the caf\xE9's text\x85 and more of it\n";
+        windows_document += "\"Quoted " + n + "\" - the caf\x82's text... and more of it\r\n";
+        for (char c : "Line " + n + " of a text with no byte order mark.\n") {
+            utf16 += std::string{c, '\0'};
+        }
+    }
+    std::string utf16_document;
+    for (int i = 1; i <= 30; ++i) {
+        utf16_document += "Line " + std::to_string(i) + " of a text with no byte order mark.\r\n";
+    }
+    // 日本語のテキスト、です。 in Shift_JIS.
+    std::string japanese;
+    std::string japanese_document;
+    for (int i = 0; i < 20; ++i) {
+        japanese +=
+            "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x81\x41\x82\xC5"
+            "\x82\xB7\x81\x42\n";
+        japanese_document += "r\x8D ben yunotekisuto, desu.\r\n";
+    }
+    // Line and block art as DOS texts have it: frames, shades and blocks.
+    std::string art;
+    for (int i = 0; i < 30; ++i) {
+        art += "\xC9\xCD\xCD\xCD\xCD\xBB \xB0\xB1\xB2\xDB\xDB\xDF\xDC \xBA x \xBA \xDA\xC4\xBF\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> args;
+        std::string text;
+        std::string detected;  // what the refusal names
+        std::string document;
+    };
+    for (const Case& c : {
+             Case{"windows-1252", "notes.txt", {}, windows, "windows-1252", windows_document},
+             Case{"a C1 control from ISO-8859-1",
+                  "notes.txt",
+                  {"-f", "ISO-8859-1"},
+                  windows,
+                  "windows-1252",
+                  windows_document},
+             Case{"UTF-16 without a byte order mark",
+                  "-wide.txt",
+                  {},
+                  utf16,
+                  "UTF-16LE",
+                  utf16_document},
+             Case{"Shift_JIS", "j.txt", {}, japanese, "Shift_JIS", japanese_document},
+             Case{"code page 437 art", "art.nfo", {}, art, "-f cp437", art},
+         }) {
+        TempDir dir;
+        dir.WriteDocument(c.text, c.file);
+        std::vector<std::string> args = c.args;
+        if (c.file.starts_with("-")) {
+            args.emplace_back("--");  // the command offered must not take it for an option
+        }
+        args.push_back(c.file);
+        ToolRun refused = RunTool(args, "", dir.Path());
+        EXPECT_EQ(1, refused.status) << c.name;
+        EXPECT_NE(std::string::npos, refused.errors.find("nothing was written")) << c.name;
+        EXPECT_NE(std::string::npos, refused.errors.find(c.detected)) << c.name << refused.errors;
+        EXPECT_EQ((std::vector<std::string>{c.file}), Entries(dir)) << c.name;
+        std::smatch offered;
+        ASSERT_TRUE(std::regex_search(refused.errors, offered,
+                                      std::regex(": (docview-mkdoc -f [^\n]*)\n$")))
+            << c.name << ": " << refused.errors;
+        std::string command = offered[1].str();
+        std::string said = RunOffered(dir, command);
+        EXPECT_NE(std::string::npos, said.find("status 0")) << c.name << ": " << command << said;
+        EXPECT_EQ(c.document, ReadFile(dir.PathOf(kDocumentFileName))) << c.name << ": " << command;
+        EXPECT_EQ(std::string::npos, said.find("?")) << c.name << ": " << said;
+    }
+}
+
+// An old DOS file taken with -f cp437: every glyph byte from 1 to 254, and
+// line and block art, the same bytes in the document, and the same glyphs
+// on every row of the viewer, page by page.
+TEST(MkdocTool, TheViewerShowsCp437ArtAsItWas) {
+    std::string art;
+    std::string document;
+    for (int byte = 1; byte <= 254; ++byte) {
+        if (byte != 10 && byte != 13 && byte != 26) {
+            art += static_cast<char>(byte);
+            document += static_cast<char>(byte == 7 ? 0xF9 : byte == 8 ? 0xFE : byte);
+        }
+        if (byte % 16 == 15) {
+            art += "\r\n";
+            document += "\r\n";
+        }
+    }
+    art += "\r\n";
+    document += "\r\n";
+    for (int i = 0; i < 12; ++i) {
+        std::string row =
+            " \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB\xDF\xDC\xDD\xDE \xDA\xC4\xC2\xC4\xBF \x01\x02 " +
+            std::string(static_cast<std::size_t>(i), '\xDB') + "\r\n";
+        art += row;
+        document += row;
+    }
+    TempDir dir;
+    dir.WriteDocument(art +
+                          "\x1A"
+                          "SAUCE00",
+                      "art.nfo");
+    ToolRun run = RunTool({"-f", "cp437", "art.nfo"}, "", dir.Path());
+    ASSERT_EQ(0, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("2 bell or backspace bytes")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("ends at its Ctrl-Z (line 28)")) << run.errors;
+    EXPECT_EQ(document, ReadFile(dir.PathOf(kDocumentFileName)));
+    ExpectTheViewerShowsEveryLine(dir);
+}
+
+// A text of long lines taken with --wrap: rows of at most 79 columns that
+// hold the text's words in order, each row whole on the viewer's screen.
+TEST(MkdocTool, TheViewerShowsAWrappedText) {
+    std::string text;
+    std::vector<std::string> words;
+    for (int line = 1; line <= 12; ++line) {
+        for (int word = 1; word <= 30; ++word) {
+            words.push_back("w" + std::to_string(line) + "." + std::to_string(word));
+            text += words.back() + (word == 30 ? "\n" : " ");
+        }
+    }
+    TempDir dir;
+    ToolRun run = RunTool({"--wrap"}, text, dir.Path());
+    ASSERT_EQ(0, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("12 lines longer than 79 columns wrapped into"))
+        << run.errors;
+    std::vector<std::string> rows = LinesOf(ReadFile(dir.PathOf(kDocumentFileName)));
+    std::vector<std::string> seen;
+    for (const std::string& row : rows) {
+        EXPECT_LE(row.size(), 79u) << row;
+        EXPECT_NE(' ', row.back()) << row;
+        std::istringstream in(row);
+        for (std::string word; in >> word;) {
+            seen.push_back(word);
+        }
+    }
+    EXPECT_EQ(words, seen);
+    ExpectTheViewerShowsEveryLine(dir);
+}
+
+// Wrapped rows count towards the 1000 lines: 600 lines of two rows each
+// are refused, and the command offered keeps the lines that fit.
+TEST(MkdocTool, WrappingPastTheMostLinesIsRefused) {
+    std::string text;
+    for (int line = 1; line <= 600; ++line) {
+        text +=
+            std::string(60, 'a') + " " + std::to_string(line) + " " + std::string(30, 'b') + "\n";
+    }
+    TempDir dir;
+    dir.WriteDocument(text, "long.txt");
+    ToolRun refused = RunTool({"--wrap", "long.txt"}, "", dir.Path());
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos,
+              refused.errors.find("long.txt has more than 1000 lines once its long lines are "
+                                  "wrapped, the most docview views; nothing was written"))
+        << refused.errors;
+    const std::string offered = "head -n 500 long.txt | docview-mkdoc --wrap";
+    ASSERT_NE(std::string::npos, refused.errors.find(offered)) << refused.errors;
+    EXPECT_EQ((std::vector<std::string>{"long.txt"}), Entries(dir));
+    std::string said = RunOffered(dir, offered);
+    EXPECT_NE(std::string::npos,
+              said.find("500 lines longer than 79 columns wrapped into 1000 rows"))
+        << said;
+    EXPECT_NE(std::string::npos, said.find("status 0")) << said;
+    EXPECT_EQ(1000u, LinesOf(ReadFile(dir.PathOf(kDocumentFileName))).size());
+}
+
+// -h and --version answer as the viewer's do, on standard output.
+TEST(MkdocTool, AnswersHelpAndVersion) {
+    TempDir dir;
+    dir.WriteDocument("", "out.txt");
+    for (const auto& [option, start] :
+         {std::pair<std::string, std::string>{"-h", "usage: docview-mkdoc"},
+          {"--help", "usage: docview-mkdoc"},
+          {"--version", "docview-mkdoc 1.0.0\n"}}) {
+        ToolRun run = RunTool({option}, "", dir.Path(), {.stdout_file = dir.PathOf("out.txt")});
+        EXPECT_EQ(0, run.status) << option;
+        EXPECT_EQ(0u, ReadFile(dir.PathOf("out.txt")).find(start)) << option;
+        EXPECT_EQ("", run.errors) << option;
+    }
+    EXPECT_NE(0, access(dir.PathOf(kDocumentFileName).c_str(), F_OK));
+}
+
 TEST(MkdocTool, RefusesBadInputAndPlaces) {
     TempDir dir;
     dir.WriteDocument("x\n", "plain.txt");
@@ -378,11 +580,13 @@ TEST(MkdocTool, RefusesBadInputAndPlaces) {
     };
     for (const Case& c : {
              Case{"not UTF-8", {}, "fine\nbad \xFF here\n", 1, "not UTF-8 text: line 2, byte 5"},
-             Case{"Latin-1",
+             Case{"Latin-1, too short for the charset detector to guess",
                   {"latin1.txt"},
                   "",
                   1,
-                  "convert it first: iconv -f LATIN1 -t UTF-8 latin1.txt | docview-mkdoc"},
+                  "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING latin1.txt"},
+             Case{"an unknown encoding", {"-f", "klingon"}, "x\n", 2, "unknown encoding klingon"},
+             Case{"-f without an encoding", {"-f"}, "x\n", 2, "-f needs an encoding"},
              Case{"unreadable file", {"missing.txt"}, "", 1, "cannot read missing.txt"},
              Case{"an empty name, as from an unset variable: no file, not standard input",
                   {""},

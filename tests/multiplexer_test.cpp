@@ -173,12 +173,14 @@ TEST_P(InsideAMultiplexer, TheWholeRoadShowsTheSameScreens) {
 
 TEST_P(InsideAMultiplexer, RefusalScreen) {
     TempDir dir;
-    std::unique_ptr<PtySession> session = Start(dir);
+    // The picture alone: the line on standard error after it goes to a file.
+    std::unique_ptr<PtySession> session = StartInside(GetParam(), dir, "exec 2>stderr.txt; ");
     EXPECT_TRUE(Shows(*session, "refusal_missing"));
     EXPECT_SEEN_SCREEN(session, "refusal_missing");
     ExpectLeftShowing(*session, dir, "refusal_missing", "2\n");
     EXPECT_NE(-1, session->WaitExit());
     EXPECT_EQ("2\n", ReadFile(dir.PathOf("status")));
+    EXPECT_NE(std::string::npos, ReadFile(dir.PathOf("stderr.txt")).find("docview-mkdoc FILE"));
 }
 
 // What the shell showed before the viewer is still in tmux's pane after it

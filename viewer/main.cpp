@@ -33,9 +33,12 @@ std::string Usage() {
            "See docview(1) and docview-mkdoc(1).\n";
 }
 
-constexpr std::string_view kArgumentsNotRead =
-    "docview: arguments are not read; to show a file, make it the document first: "
-    "docview-mkdoc FILE && docview\n";
+// How a file becomes the document, said after a run given arguments or
+// refused for having no document.
+const std::string kShowAFile =
+    "to show a file, make it the document first: docview-mkdoc FILE && docview\n";
+const std::string kArgumentsNotRead = "docview: arguments are not read; " + kShowAFile;
+const std::string kNoDocument = "docview: there is no document here; " + kShowAFile;
 
 // What the command line asks for: the usage, the version, or the run,
 // which reads no argument.
@@ -99,8 +102,9 @@ int main(int argc, char** argv) {
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     console::TerminalDevice::ReportWritten();
-    if (argc > 1) {
-        std::fwrite(kArgumentsNotRead.data(), 1, kArgumentsNotRead.size(), stderr);
-    }
+    std::string_view said = argc > 1             ? kArgumentsNotRead
+                            : result.no_document ? kNoDocument
+                                                 : std::string_view();
+    std::fwrite(said.data(), 1, said.size(), stderr);
     return result.status;
 }

@@ -68,8 +68,11 @@ RunResult RunProgram(Console& console, std::string directory) {
         int status = console.Finish(end.status, !end.report.empty());
         // An interrupt key still waiting at the end outranks the ending
         // thrown: the run then ends with its status, and a report meant for
-        // the other ending is not written.
-        return RunResult{status, status == end.status ? end.report : std::string()};
+        // the other ending is not written. Only the refusal for a missing
+        // document comes before the count.
+        bool kept = status == end.status;
+        return RunResult{status, kept ? end.report : std::string(),
+                         kept && status == 2 && state.LineCount == 0};
     }
 }
 

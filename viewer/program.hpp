@@ -38,7 +38,8 @@ namespace viewer {
 
 struct RunResult {
     int status;
-    std::string report;  // for standard output
+    std::string report;        // for standard output
+    bool no_document = false;  // it ended with the refusal for a missing document
 };
 
 // The whole run, on the document in `directory`. The console has been

@@ -1,0 +1,90 @@
+// The text's encoding: UTF-8 unless a byte order mark or -f says another,
+// any other through the Unicode library's converters, and code page 437
+// as the viewer's own glyphs. When a text is not what it was taken for,
+// the library's charset detector guesses what it is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mkdoc {
+
+// The name -f takes for code page 437, kept byte for byte; the converters'
+// own names for it (IBM437, 437, ...) are the same.
+inline constexpr std::string_view kCp437 = "cp437";
+
+// Whether -f names code page 437.
+bool NamesCp437(std::string_view name);
+
+// Whether the Unicode library knows the encoding.
+bool IsKnownEncoding(const std::string& name);
+
+// The encoding a byte order mark at the start of `bytes` names, and its
+// length; nothing when `bytes` begins with none. `complete` says no more
+// bytes follow, so that a short start is no mark cut short.
+struct ByteOrderMark {
+    std::string encoding;  // empty: UTF-8
+    std::size_t length;
+};
+// False while the start is too short to tell.
+bool FindByteOrderMark(std::string_view bytes, bool complete, std::optional<ByteOrderMark>& mark);
+
+// One decoded character and the bytes it came from, as the text gives it.
+struct Decoded32 {
+    char32_t character;
+    std::size_t length;
+};
+
+// Where and why decoding stopped.
+struct DecodeError {
+    std::int64_t offset;   // from 0, of the first byte that is no character
+    std::string bytes;     // those bytes
+    bool control = false;  // a C1 control from a single-byte encoding, no bad bytes
+};
+
+// A text in an encoding other than UTF-8, read a piece at a time.
+class Decoder {
+  public:
+    // Throws std::runtime_error when the library cannot open it.
+    explicit Decoder(const std::string& encoding);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Appends the characters of the next bytes to `out`; false once the
+    // bytes are no characters in the encoding (or give a C1 control, in a
+    // single-byte encoding), `error` then says where.
+    bool Decode(std::string_view bytes, bool last, std::vector<char32_t>& out);
+    const std::optional<DecodeError>& Error() const { return error_; }
+    const std::string& Name() const { return name_; }
+
+  private:
+    struct Converter;
+    std::unique_ptr<Converter> converter_;
+    std::string name_;
+    std::int64_t offset_ = 0;  // bytes decoded so far
+    bool single_byte_ = false;
+    std::optional<DecodeError> error_;
+};
+
+// Code page 437's glyph for a byte, as the viewer shows it.
+char32_t Cp437Glyph(unsigned char byte);
+
+// What the charset detector makes of a text that was refused.
+struct Guess {
+    std::string encoding;    // empty when nothing fits
+    int confidence = 0;      // 0 to 100
+    bool cp437_art = false;  // no good match, but the bytes look like code page 437 art
+};
+
+// The likeliest encoding of `sample` (the text's first bytes, `complete`
+// when it is the whole text) that reads it without losing a character:
+// none of its bytes refused, no C1 control from a single-byte encoding,
+// no NUL. `refused` is left out: the encoding it was just refused in.
+Guess GuessEncoding(std::string_view sample, bool complete, const std::string& refused);
+
+}  // namespace mkdoc
