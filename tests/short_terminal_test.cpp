@@ -137,8 +137,13 @@ TEST(RowShortTerminal, GrowingShowsTheWholeScreenAndShrinkingShiftsItAgain) {
 }
 
 // A refusal has nothing on its last row: all of it is shown, rows 1 to 24.
+// The line on standard error after the refusal goes to a file, so that the
+// picture is the refusal's own.
 TEST(RowShortTerminal, ARefusalLosesNothing) {
-    ShortSession session(0);
+    TempDir dir;
+    PtySession::Options options = ShortOptions(dir);
+    options.stderr_file = dir.PathOf("stderr.txt");
+    PtySession session(options);
     EXPECT_EQ(2, session.WaitExit());
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "rows24_refusal_missing");
     EXPECT_FALSE(AskedForASize(session));
