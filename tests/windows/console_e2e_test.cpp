@@ -166,6 +166,33 @@ TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
     }
 }
 
+// The console's window made smaller than 80 x 25 while a key is awaited:
+// the size notice on its last row, and the screen whole again once it has
+// its size back. The console sends no event for a window resized alone,
+// so the program finds the change by looking.
+TEST(WindowsConsole, ASmallWindowShowsTheSizeNoticeUntilItGrows) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    ConsoleSession session(dir.Path());
+    ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
+    HANDLE program_screen = OpenConsole(L"CONOUT$");
+    SMALL_RECT small{0, 0, 69, 19};
+    ASSERT_TRUE(SetConsoleWindowInfo(program_screen, TRUE, &small));
+    const std::string notice = " Terminal is 70x20; docview needs 80x25 ";
+    EXPECT_TRUE(session.WaitFor([&](const ConsoleScreen& screen) {
+        return RowText(screen.frame, 20).find(notice) == 0;
+    })) << ConsoleScreenText(session.Read());
+    SMALL_RECT whole{0, 0, 79, 24};
+    ASSERT_TRUE(SetConsoleWindowInfo(program_screen, TRUE, &whole));
+    CloseHandle(program_screen);
+    EXPECT_TRUE(session.WaitFor([&](const ConsoleScreen& screen) {
+        return RowText(screen.frame, 20).find(notice) == std::string::npos;
+    }));
+    EXPECT_CONSOLE_SCREEN(session, "viewer_top");
+    session.Send({kEscapeKey});
+    EXPECT_EQ(0, session.WaitExit());
+}
+
 // Two sweeps of 79 frames, 13 ms before each, then a second: the run ends
 // that long after Escape, not a fifth longer as with the system's usual
 // 15.6 ms tick.
