@@ -7,6 +7,8 @@
 // buffer of the program's own, made active for the run as the terminal's
 // alternate screen is. At the end the last picture is drawn into the
 // user's own screen buffer, below the lines the user had.
+#include "console/windows_console.hpp"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -23,7 +25,6 @@
 #include "console/platform.hpp"
 #include "console/program_end.hpp"
 #include "console/renderer.hpp"
-#include "console/windows_console.hpp"
 
 namespace console {
 namespace windows {
@@ -35,20 +36,20 @@ struct VirtualKeyScan {
     std::uint8_t scan;
 };
 constexpr std::array<VirtualKeyScan, 22> kVirtualKeyScans = {{
-    {VK_UP, scan::kUp},         {VK_DOWN, scan::kDown},      {VK_LEFT, scan::kLeft},
-    {VK_RIGHT, scan::kRight},   {VK_PRIOR, scan::kPageUp},   {VK_NEXT, scan::kPageDown},
-    {VK_HOME, scan::kHome},     {VK_END, scan::kEnd},        {VK_INSERT, scan::kInsert},
-    {VK_DELETE, scan::kDelete}, {VK_F1, scan::kF1},          {VK_F2, scan::kF1 + 1},
-    {VK_F3, scan::kF1 + 2},     {VK_F4, scan::kF1 + 3},      {VK_F5, scan::kF1 + 4},
-    {VK_F6, scan::kF1 + 5},     {VK_F7, scan::kF1 + 6},      {VK_F8, scan::kF1 + 7},
-    {VK_F9, scan::kF1 + 8},     {VK_F10, scan::kF10},        {VK_F11, scan::kF11},
+    {VK_UP, scan::kUp},         {VK_DOWN, scan::kDown},    {VK_LEFT, scan::kLeft},
+    {VK_RIGHT, scan::kRight},   {VK_PRIOR, scan::kPageUp}, {VK_NEXT, scan::kPageDown},
+    {VK_HOME, scan::kHome},     {VK_END, scan::kEnd},      {VK_INSERT, scan::kInsert},
+    {VK_DELETE, scan::kDelete}, {VK_F1, scan::kF1},        {VK_F2, scan::kF1 + 1},
+    {VK_F3, scan::kF1 + 2},     {VK_F4, scan::kF1 + 3},    {VK_F5, scan::kF1 + 4},
+    {VK_F6, scan::kF1 + 5},     {VK_F7, scan::kF1 + 6},    {VK_F8, scan::kF1 + 7},
+    {VK_F9, scan::kF1 + 8},     {VK_F10, scan::kF10},      {VK_F11, scan::kF11},
     {VK_F12, scan::kF12},
 }};
 
 // Keys the console reports on their own, before the key they modify.
 constexpr std::array<std::uint16_t, 12> kModifierKeys = {
-    VK_SHIFT,  VK_CONTROL, VK_MENU,  VK_CAPITAL, VK_NUMLOCK, VK_SCROLL,
-    VK_LSHIFT, VK_RSHIFT,  VK_LCONTROL, VK_RCONTROL, VK_LWIN, VK_RWIN,
+    VK_SHIFT,  VK_CONTROL, VK_MENU,     VK_CAPITAL,  VK_NUMLOCK, VK_SCROLL,
+    VK_LSHIFT, VK_RSHIFT,  VK_LCONTROL, VK_RCONTROL, VK_LWIN,    VK_RWIN,
 };
 
 constexpr std::uint32_t kAltHeld = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
@@ -314,8 +315,8 @@ void WindowsConsole::FitToWindow() {
 
 void WindowsConsole::Show(const Screen& screen, bool awaiting_key) {
     FitToWindow();
-    bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ &&
-                     bells_ == 0 && !clear_outside_ && !repaint_;
+    bool unchanged = painted_ && screen == shown_ && awaiting_key == awaiting_key_ && bells_ == 0 &&
+                     !clear_outside_ && !repaint_;
     if (unchanged) {
         return;
     }
@@ -385,8 +386,7 @@ void WindowsConsole::ReadEvents(Keyboard& keyboard) {
 // time runs out.
 void WindowsConsole::Wait(DWORD milliseconds) {
     std::array<HANDLE, 2> handles = {input_, g_wake};
-    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
-                           milliseconds);
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, milliseconds);
 }
 
 void WindowsConsole::CollectKeys(Keyboard& keyboard, bool wait) {
@@ -435,7 +435,7 @@ void WindowsConsole::DrawOnUserBuffer() {
     if (!GetConsoleScreenBufferInfo(user_buffer_, &info)) {
         return;
     }
-    SHORT top = info.dwCursorPosition.X > 0 ? info.dwCursorPosition.Y + 1 : info.dwCursorPosition.Y;
+    auto top = static_cast<SHORT>(info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0));
     SHORT height = info.dwSize.Y;
     if (top + kRows > height) {
         auto shift = static_cast<SHORT>(std::min<int>(top + kRows - height, top));
@@ -461,9 +461,8 @@ void WindowsConsole::DrawOnUserBuffer() {
     SMALL_RECT window{info.srWindow.Left, window_top, info.srWindow.Right,
                       static_cast<SHORT>(window_top + window_rows - 1)};
     SetConsoleWindowInfo(user_buffer_, TRUE, &window);
-    SetConsoleCursorPosition(user_buffer_,
-                             COORD{static_cast<SHORT>(frame.cursor_column - 1),
-                                   static_cast<SHORT>(top + frame.cursor_row - 1)});
+    SetConsoleCursorPosition(user_buffer_, COORD{static_cast<SHORT>(frame.cursor_column - 1),
+                                                 static_cast<SHORT>(top + frame.cursor_row - 1)});
 }
 
 // With `report_follows` the screen's current colours stay in force for the
@@ -509,8 +508,7 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
     g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // The fine timer where the system has it; otherwise a finer tick for
     // the ordinary one.
-    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer,
-                                          TIMER_ALL_ACCESS);
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
     if (timer == nullptr) {
         timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
     }
@@ -526,7 +524,8 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
     // Keys as events, Ctrl-C and Ctrl-Break to the handler, resizes told;
     // quick edit and insert as the user had them.
     DWORD kept = g_hand_back.input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
-    SetConsoleMode(input, kept | ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+    SetConsoleMode(input,
+                   kept | ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
     // Only the bell is obeyed; the cells are written as cells.
     SetConsoleMode(screen_buffer, ENABLE_PROCESSED_OUTPUT);
     Size window{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),

@@ -89,7 +89,7 @@ class DocumentFile {
     std::size_t read_size_ = 0;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
-    std::size_t taken_ = 0;  // by the reads before the one in the buffer
+    std::size_t taken_ = 0;      // by the reads before the one in the buffer
     std::int64_t offset_ = 0;    // in the file, of the next read
     std::int64_t data_end_ = 0;  // where the data found by the last step over a hole ends
     int lines_read_ = 0;

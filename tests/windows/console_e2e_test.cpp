@@ -41,7 +41,7 @@ TEST(WindowsConsole, MissingDocumentIsRefused) {
     TempDir dir;
     ConsoleSession session(dir.Path());
     EXPECT_EQ(2, session.WaitExit());
-    EXPECT_CONSOLE_SCREEN(session, "refusal_missing");
+    EXPECT_CONSOLE_SCREEN("refusal_missing");
 }
 
 // A directory named like the document is not the document.
@@ -51,7 +51,7 @@ TEST(WindowsConsole, DirectoryNamedLikeTheDocumentIsRefusedAsMissing) {
     ASSERT_TRUE(CreateDirectoryW(Wide(path).c_str(), nullptr));
     ConsoleSession session(dir.Path());
     EXPECT_EQ(2, session.WaitExit());
-    EXPECT_CONSOLE_SCREEN(session, "refusal_missing");
+    EXPECT_CONSOLE_SCREEN("refusal_missing");
 }
 
 TEST(WindowsConsole, LongDocumentIsRefused) {
@@ -59,7 +59,7 @@ TEST(WindowsConsole, LongDocumentIsRefused) {
     dir.WriteDocument(NumberedLines(1001));
     ConsoleSession session(dir.Path());
     EXPECT_EQ(2, session.WaitExit());
-    EXPECT_CONSOLE_SCREEN(session, "refusal_limit");
+    EXPECT_CONSOLE_SCREEN("refusal_limit");
 }
 
 // The whole road: first screen, paging, the last page, Escape and the
@@ -70,18 +70,18 @@ TEST(WindowsConsole, PagesAndCloses) {
     ConsoleState before = StateOfConsole();
     ConsoleSession session(dir.Path());
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
-    EXPECT_CONSOLE_SCREEN(session, "viewer_top");
+    EXPECT_CONSOLE_SCREEN("viewer_top");
     session.Send({kPageDownKey});
     ASSERT_TRUE(session.ViewerWaiting("[0041] oF [1000]"));
-    EXPECT_CONSOLE_SCREEN(session, "viewer_between");
+    EXPECT_CONSOLE_SCREEN("viewer_between");
     session.Send({kEndKey});
     ASSERT_TRUE(session.ViewerWaiting("[1000] oF [1000]"));
-    EXPECT_CONSOLE_SCREEN(session, "viewer_end");
+    EXPECT_CONSOLE_SCREEN("viewer_end");
     session.Send({kUpKey});
     ASSERT_TRUE(session.ViewerWaiting("[0999] oF [1000]"));
     session.Send({kEscapeKey});
     EXPECT_EQ(0, session.WaitExit());
-    EXPECT_CONSOLE_SCREEN(session, "closing_banner");
+    EXPECT_CONSOLE_SCREEN("closing_banner");
     EXPECT_TRUE(before == StateOfConsole());
 }
 
@@ -94,13 +94,13 @@ TEST(WindowsConsole, EveryMoveKey) {
         KeyPress key;
         const char* status;
     };
-    for (const Step& step : {Step{kDownKey, "[0022]"}, Step{kPageDownKey, "[0042]"},
-                             Step{kUpKey, "[0041]"}, Step{kPageUpKey, "[0021]"},
-                             Step{kEndKey, "[0100]"}, Step{kHomeKey, "[0021]"}}) {
+    for (const Step& step :
+         {Step{kDownKey, "[0022]"}, Step{kPageDownKey, "[0042]"}, Step{kUpKey, "[0041]"},
+          Step{kPageUpKey, "[0021]"}, Step{kEndKey, "[0100]"}, Step{kHomeKey, "[0021]"}}) {
         session.Send({step.key});
         EXPECT_TRUE(session.ViewerWaiting(std::string(step.status) + " oF [0100]"))
             << step.status << "\n"
-            << ConsoleScreenText(session.Read());
+            << ConsoleScreenText(ReadConsoleScreen());
     }
     session.Send({kEscapeKey});
     EXPECT_EQ(0, session.WaitExit());
@@ -115,7 +115,8 @@ TEST(WindowsConsole, TypedAheadKeysCollapseIntoTheLast) {
     session.Send({kDownKey, kDownKey, kDownKey});
     EXPECT_TRUE(session.ViewerWaiting("[0022] oF [0100]"));
     session.Send({kPageDownKey, kPageDownKey, kEndKey, kUpKey});
-    EXPECT_TRUE(session.ViewerWaiting("[0021] oF [0100]")) << session.RowText(25);
+    EXPECT_TRUE(session.ViewerWaiting("[0021] oF [0100]"))
+        << RowText(ReadConsoleScreen().frame, 25);
     session.Send({kEscapeKey});
     EXPECT_EQ(0, session.WaitExit());
 }
@@ -126,13 +127,13 @@ TEST(WindowsConsole, TypedAheadKeysCollapseIntoTheLast) {
 TEST(WindowsConsole, DocumentThatCannotBeOpenedEndsWithTheReport) {
     TempDir dir;
     dir.WriteDocument(NumberedLines(10));
-    HANDLE held = CreateFileW(Wide(dir.PathOf(kDocumentFileName)).c_str(), GENERIC_READ, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileW(Wide(dir.PathOf(kDocumentFileName)).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ConsoleSession session(dir.Path());
     EXPECT_EQ(32, session.WaitExit());
     CloseHandle(held);
-    ConsoleScreen shown = session.Read();
+    ConsoleScreen shown = ReadConsoleScreen();
     EXPECT_EQ(std::string("Runtime error 032 at 0001:0000.") + std::string(49, ' '),
               RowText(shown.frame, 1));
     for (int row = 2; row <= 25; ++row) {
@@ -152,10 +153,10 @@ TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
     dir.WriteDocument(NumberedLines(1000));
     ConsoleSession session(dir.Path());
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
-    ConsoleScreen before = session.Read();
-    session.SendCtrlC();
+    ConsoleScreen before = ReadConsoleScreen();
+    RaiseCtrlC();
     EXPECT_EQ(255, session.WaitExit());
-    ConsoleScreen after = session.Read();
+    ConsoleScreen after = ReadConsoleScreen();
     EXPECT_EQ(0u, RowText(after.frame, 24).find("^C"));
     EXPECT_EQ(1, after.frame.cursor_column);
     EXPECT_EQ(25, after.frame.cursor_row);
@@ -181,14 +182,14 @@ TEST(WindowsConsole, ASmallWindowShowsTheSizeNoticeUntilItGrows) {
     const std::string notice = " Terminal is 70x20; docview needs 80x25 ";
     EXPECT_TRUE(session.WaitFor([&](const ConsoleScreen& screen) {
         return RowText(screen.frame, 20).find(notice) == 0;
-    })) << ConsoleScreenText(session.Read());
+    })) << ConsoleScreenText(ReadConsoleScreen());
     SMALL_RECT whole{0, 0, 79, 24};
     ASSERT_TRUE(SetConsoleWindowInfo(program_screen, TRUE, &whole));
     CloseHandle(program_screen);
     EXPECT_TRUE(session.WaitFor([&](const ConsoleScreen& screen) {
         return RowText(screen.frame, 20).find(notice) == std::string::npos;
     }));
-    EXPECT_CONSOLE_SCREEN(session, "viewer_top");
+    EXPECT_CONSOLE_SCREEN("viewer_top");
     session.Send({kEscapeKey});
     EXPECT_EQ(0, session.WaitExit());
 }
@@ -207,7 +208,7 @@ TEST(WindowsConsole, TheBannerKeepsItsTime) {
     constexpr long long kBannerMs = 2 * 79 * 13 + 1000;
     EXPECT_GE(took, kBannerMs - 20);
     EXPECT_LT(took, kBannerMs + 300);
-    EXPECT_CONSOLE_SCREEN(session, "closing_banner");
+    EXPECT_CONSOLE_SCREEN("closing_banner");
 }
 
 }  // namespace

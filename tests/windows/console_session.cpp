@@ -68,11 +68,10 @@ BOOL WINAPI StayOnControl(DWORD /*event*/) {
 }  // namespace
 
 std::wstring Wide(const std::string& text) {
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                   nullptr, 0);
+    int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        size);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
 }
 
@@ -135,29 +134,32 @@ void ConsoleSession::Send(const std::vector<KeyPress>& keys) {
     }
 }
 
-void ConsoleSession::SendCtrlC() {
+void RaiseCtrlC() {
     GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
-bool ConsoleSession::WaitFor(const std::function<bool(const ConsoleScreen&)>& condition) {
+bool ConsoleSession::WaitFor(const std::function<bool(const ConsoleScreen&)>& condition) const {
     auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!condition(Read())) {
-        if (std::chrono::steady_clock::now() > until) {
+    for (;;) {
+        bool ended = WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+        if (condition(ReadConsoleScreen())) {
+            return true;
+        }
+        if (ended || std::chrono::steady_clock::now() > until) {
             return false;
         }
         std::this_thread::sleep_for(kPoll);
     }
-    return true;
 }
 
-bool ConsoleSession::ViewerWaiting(const std::string& status) {
+bool ConsoleSession::ViewerWaiting(const std::string& status) const {
     return WaitFor([&](const ConsoleScreen& screen) {
-        return testing_support::RowText(screen.frame, console::kRows).find(status) != std::string::npos &&
+        return RowText(screen.frame, console::kRows).find(status) != std::string::npos &&
                screen.frame.cursor_row == console::kRows - 1;
     });
 }
 
-int ConsoleSession::WaitExit() {
+int ConsoleSession::WaitExit() const {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count();
     if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) {
         return -1;
@@ -167,7 +169,8 @@ int ConsoleSession::WaitExit() {
     return static_cast<int>(status);
 }
 
-std::chrono::milliseconds ConsoleSession::EndedAfter(std::chrono::steady_clock::time_point since) {
+std::chrono::milliseconds ConsoleSession::EndedAfter(
+    std::chrono::steady_clock::time_point since) const {
     auto until = since + kPatience;
     while (WaitForSingleObject(process_.hProcess, 1) == WAIT_TIMEOUT &&
            std::chrono::steady_clock::now() < until) {
@@ -178,12 +181,12 @@ std::chrono::milliseconds ConsoleSession::EndedAfter(std::chrono::steady_clock::
 
 // The buffer active now, opened afresh: the program's own while it runs,
 // this one's again after it.
-ConsoleScreen ConsoleSession::Read() const {
+ConsoleScreen ReadConsoleScreen() {
     HANDLE active = OpenConsole(L"CONOUT$");
     std::array<CHAR_INFO, console::kCells> cells{};
     SMALL_RECT area{0, 0, console::kColumns - 1, console::kRows - 1};
-    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, console::kRows},
-                       COORD{0, 0}, &area);
+    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, console::kRows}, COORD{0, 0},
+                       &area);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(active, &info);
     CloseHandle(active);
@@ -193,18 +196,14 @@ ConsoleScreen ConsoleSession::Read() const {
         screen.frame.cells[i] = console::Cell{ByteShown(cells[i].Char.UnicodeChar),
                                               static_cast<console::Colours>(attribute & 0xFF)};
         if ((attribute & ~kColourBits) != 0) {
-            screen.stray_attributes.push_back(
-                "cell " + std::to_string(i % console::kColumns + 1) + "," +
-                std::to_string(i / console::kColumns + 1) + ": " + std::to_string(attribute));
+            screen.stray_attributes.push_back("cell " + std::to_string(i % console::kColumns + 1) +
+                                              "," + std::to_string(i / console::kColumns + 1) +
+                                              ": " + std::to_string(attribute));
         }
     }
     screen.frame.cursor_column = info.dwCursorPosition.X + 1;
     screen.frame.cursor_row = info.dwCursorPosition.Y + 1;
     return screen;
-}
-
-std::string ConsoleSession::RowText(int row) const {
-    return testing_support::RowText(Read().frame, row);
 }
 
 std::string ConsoleScreenText(const ConsoleScreen& screen) {

@@ -52,27 +52,28 @@ class ConsoleSession {
     // The keys written into the console's input in one go, each a key-down
     // and a key-up event.
     void Send(const std::vector<KeyPress>& keys);
-    // Ctrl-C, as the console raises it for every program attached to it.
-    void SendCtrlC();
-    // Waits (10 s at most) until the condition holds of the screen shown.
-    bool WaitFor(const std::function<bool(const ConsoleScreen&)>& condition);
+    // Waits (10 s at most, and no longer than the program runs) until the
+    // condition holds of the screen shown.
+    bool WaitFor(const std::function<bool(const ConsoleScreen&)>& condition) const;
     // Waits until the status bar shows the text and the program waits for
     // a key with its cursor on row 24.
-    bool ViewerWaiting(const std::string& status);
+    bool ViewerWaiting(const std::string& status) const;
     // The exit status, once the program has ended (-1 after 10 s).
-    int WaitExit();
+    int WaitExit() const;
     // The time from `since` to the program's end, once it has ended.
-    std::chrono::milliseconds EndedAfter(std::chrono::steady_clock::time_point since);
-
-    // The active screen buffer's top 80 x 25 cells and its cursor.
-    ConsoleScreen Read() const;
-    std::string RowText(int row) const;
+    std::chrono::milliseconds EndedAfter(std::chrono::steady_clock::time_point since) const;
 
   private:
     HANDLE input_;
     HANDLE output_;
     PROCESS_INFORMATION process_{};
 };
+
+// The console's active screen buffer: its top 80 x 25 cells and its
+// cursor.
+ConsoleScreen ReadConsoleScreen();
+// Ctrl-C, as the console raises it for every program attached to it.
+void RaiseCtrlC();
 
 // The text in UTF-16, for the system's calls.
 std::wstring Wide(const std::string& text);
@@ -86,10 +87,11 @@ std::string ConsoleScreenText(const ConsoleScreen& screen);
 
 // Fails the test with the rows that differ from the expected screen: every
 // cell's character and colours as the console's buffer holds them.
-#define EXPECT_CONSOLE_SCREEN(session, name)                                                      \
-    do {                                                                                          \
-        ::testing_support::ConsoleScreen shown = (session).Read();                                \
-        EXPECT_EQ("", ::testing_support::CompareWithExpected(                                     \
-                          ::testing_support::ScreenText(shown.frame), (name), true));             \
-        EXPECT_TRUE(shown.stray_attributes.empty()) << ::testing_support::ConsoleScreenText(shown); \
+#define EXPECT_CONSOLE_SCREEN(name)                                                      \
+    do {                                                                                 \
+        ::testing_support::ConsoleScreen shown = ::testing_support::ReadConsoleScreen(); \
+        EXPECT_EQ("", ::testing_support::CompareWithExpected(                            \
+                          ::testing_support::ScreenText(shown.frame), (name), true));    \
+        EXPECT_TRUE(shown.stray_attributes.empty())                                      \
+            << ::testing_support::ConsoleScreenText(shown);                              \
     } while (false)

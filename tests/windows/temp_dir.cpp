@@ -1,6 +1,8 @@
 // The temporary directories of tests/support/temp_dir.hpp on Windows: paths
 // in UTF-8, made and written through the wide-character calls, so that the
 // document's name on disk has its glyphs.
+#include "temp_dir.hpp"
+
 #include <windows.h>
 
 #include <atomic>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "temp_dir.hpp"
 
 namespace testing_support {
 namespace {

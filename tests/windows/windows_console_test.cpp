@@ -1,14 +1,14 @@
 // The Windows build's own rules: console key events to the PC's key codes,
 // Windows error codes to error numbers, and the document found by its
 // name in UTF-16.
-#include <windows.h>
+#include "console/windows_console.hpp"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "console/keyboard.hpp"
-#include "console/windows_console.hpp"
 #include "console_session.hpp"
 #include "named_cases.hpp"
 #include "temp_dir.hpp"
@@ -31,8 +31,8 @@ struct KeyCase {
 
 PRINT_CASES_BY_NAME(KeyCase)
 
-constexpr std::uint32_t kShift = SHIFT_PRESSED, kCtrl = LEFT_CTRL_PRESSED,
-                        kAlt = LEFT_ALT_PRESSED, kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;
+constexpr std::uint32_t kShift = SHIFT_PRESSED, kCtrl = LEFT_CTRL_PRESSED, kAlt = LEFT_ALT_PRESSED,
+                        kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;
 
 // Every kind of key: the console's event gives what the terminal's bytes
 // for the key give, modified keys and F11/F12 included.
@@ -72,7 +72,10 @@ const KeyCase kKeyCases[] = {
     {"CtrlBackspace", {VK_BACK, 0x7F, kCtrl}, "\x7f"},
     {"Enter", {VK_RETURN, 13, 0}, "\r"},
     {"AltX", {'X', u'x', kAlt}, "\x1bx"},
-    {"Alt1", {'1', u'1', kAlt}, "\x1b" "1"},
+    {"Alt1",
+     {'1', u'1', kAlt},
+     "\x1b"
+     "1"},
     {"AltGrAt", {'Q', u'@', kAltGr}, "@"},
     {"EAcute", {0, u'\u00E9', 0}, "\xC3\xA9"},
     {"Smiley", {0, u'\u263A', 0}, "\xE2\x98\xBA"},
