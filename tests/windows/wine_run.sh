@@ -2,7 +2,7 @@
 # Runs a Windows program of the tests under wine: wine_run.sh PREFIX [--console] PROGRAM [ARGUMENTS].
 # PREFIX is the wine prefix, made on first use (once, a few seconds) under
 # a lock, so that tests started side by side share it; a wine server that
-# stays a few seconds after its last program saves each test its start.
+# stays half a minute after its last program saves each test its start.
 # With --console the program gets a console of its own, on a pseudo-
 # terminal made by script(1): wine has no console without a terminal. Its
 # standard output and error still come here, through a file, so that what
@@ -15,7 +15,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1'
 fi
-wineserver -p5 >/dev/null 2>&1 || true
+# A server started here, with a first program run on /dev/null: wine's
+# services start with that program and inherit its descriptors, and a
+# test whose output they held open would not end until the server does.
+if wineserver -p30 </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 if [ "${1:-}" != "--console" ]; then
     exec wine "$@"
 fi
