@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "console_session.hpp"
@@ -37,6 +38,17 @@ ConsoleState StateOfConsole() {
     return state;
 }
 
+// The program started on a numbered document of that many lines.
+struct NumberedRun {
+    TempDir dir;
+    std::unique_ptr<ConsoleSession> session;
+
+    explicit NumberedRun(int lines) {
+        dir.WriteDocument(NumberedLines(lines));
+        session = std::make_unique<ConsoleSession>(dir.Path());
+    }
+};
+
 TEST(WindowsConsole, MissingDocumentIsRefused) {
     TempDir dir;
     ConsoleSession session(dir.Path());
@@ -55,9 +67,8 @@ TEST(WindowsConsole, DirectoryNamedLikeTheDocumentIsRefusedAsMissing) {
 }
 
 TEST(WindowsConsole, LongDocumentIsRefused) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1001));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(1001);
+    ConsoleSession& session = *run.session;
     EXPECT_EQ(2, session.WaitExit());
     EXPECT_CONSOLE_SCREEN("refusal_limit");
 }
@@ -65,10 +76,9 @@ TEST(WindowsConsole, LongDocumentIsRefused) {
 // The whole road: first screen, paging, the last page, Escape and the
 // banner; the console's modes and colours as they were.
 TEST(WindowsConsole, PagesAndCloses) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
     ConsoleState before = StateOfConsole();
-    ConsoleSession session(dir.Path());
+    NumberedRun run(1000);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
     EXPECT_CONSOLE_SCREEN("viewer_top");
     session.Send({kPageDownKey});
@@ -86,9 +96,8 @@ TEST(WindowsConsole, PagesAndCloses) {
 }
 
 TEST(WindowsConsole, EveryMoveKey) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(100));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(100);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [0100]"));
     struct Step {
         KeyPress key;
@@ -108,9 +117,8 @@ TEST(WindowsConsole, EveryMoveKey) {
 
 // Keys typed ahead in one go: only the last one acts.
 TEST(WindowsConsole, TypedAheadKeysCollapseIntoTheLast) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(100));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(100);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [0100]"));
     session.Send({kDownKey, kDownKey, kDownKey});
     EXPECT_TRUE(session.ViewerWaiting("[0022] oF [0100]"));
@@ -149,9 +157,8 @@ TEST(WindowsConsole, DocumentThatCannotBeOpenedEndsWithTheReport) {
 // Ctrl-C: "^C" and a line break at the cursor, status 255, the rest of the
 // screen as it was.
 TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(1000);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
     ConsoleScreen before = ReadConsoleScreen();
     RaiseCtrlC();
@@ -172,9 +179,8 @@ TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
 // its size back. The console sends no event for a window resized alone,
 // so the program finds the change by looking.
 TEST(WindowsConsole, ASmallWindowShowsTheSizeNoticeUntilItGrows) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(1000));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(1000);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
     HANDLE program_screen = OpenConsole(L"CONOUT$");
     SMALL_RECT small{0, 0, 69, 19};
@@ -198,9 +204,8 @@ TEST(WindowsConsole, ASmallWindowShowsTheSizeNoticeUntilItGrows) {
 // that long after Escape, not a fifth longer as with the system's usual
 // 15.6 ms tick.
 TEST(WindowsConsole, TheBannerKeepsItsTime) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    ConsoleSession session(dir.Path());
+    NumberedRun run(50);
+    ConsoleSession& session = *run.session;
     ASSERT_TRUE(session.ViewerWaiting("oF [0050]"));
     auto start = std::chrono::steady_clock::now();
     session.Send({kEscapeKey});
