@@ -56,6 +56,18 @@ TEST(WindowsConsole, MissingDocumentIsRefused) {
     EXPECT_CONSOLE_SCREEN("refusal_missing");
 }
 
+// The last picture lands in the user's own buffer below the lines that
+// were there, which stay above it; the window shows the picture.
+TEST(WindowsConsole, TheLastPictureFollowsTheUsersLines) {
+    TempDir dir;
+    ConsoleSession session(dir.Path(), "C:\\DOCS>dir\r\nC:\\DOCS>docview\r\n");
+    EXPECT_EQ(2, session.WaitExit());
+    EXPECT_CONSOLE_SCREEN("refusal_missing");
+    EXPECT_EQ(0u, BufferRowText(1).find("C:\\DOCS>dir "));
+    EXPECT_EQ(0u, BufferRowText(2).find("C:\\DOCS>docview "));
+    EXPECT_EQ(0u, BufferRowText(3).find(" kElpS RoVURovUzA - eRRoR..."));
+}
+
 // A directory named like the document is not the document.
 TEST(WindowsConsole, DirectoryNamedLikeTheDocumentIsRefusedAsMissing) {
     TempDir dir;

@@ -14,7 +14,9 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr WORD kStartAttribute = 0x07;  // light grey on black
-constexpr WORD kColourBits = 0x7F;      // a PC colour byte, nothing blinking
+// A buffer with room for lines above the program's screen.
+constexpr SHORT kTallBufferRows = 50;
+constexpr WORD kColourBits = 0x7F;  // a PC colour byte, nothing blinking
 
 // A path of the build machine ("/..."), as wine's drive Z: shows it.
 std::wstring WindowsPath(const std::string& path) {
@@ -36,16 +38,18 @@ HANDLE OpenInherited(const wchar_t* name) {
     return handle;
 }
 
-// This program's console, as every test finds it: 80 x 25, blank in light
-// grey on black, the cursor at the top left.
-void ResetConsole(HANDLE output) {
+// This program's console, as every test finds it: a window of 80 x 25
+// over a buffer of `rows` rows, blank in light grey on black, the cursor
+// at the top left.
+void ResetConsole(HANDLE output, SHORT rows) {
     SMALL_RECT window{0, 0, console::kColumns - 1, console::kRows - 1};
     SetConsoleWindowInfo(output, TRUE, &window);
-    SetConsoleScreenBufferSize(output, COORD{console::kColumns, console::kRows});
+    SetConsoleScreenBufferSize(output, COORD{console::kColumns, rows});
     SetConsoleWindowInfo(output, TRUE, &window);
+    DWORD cells = static_cast<DWORD>(console::kColumns) * static_cast<DWORD>(rows);
     DWORD done = 0;
-    FillConsoleOutputCharacterW(output, L' ', console::kCells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(output, kStartAttribute, console::kCells, COORD{0, 0}, &done);
+    FillConsoleOutputCharacterW(output, L' ', cells, COORD{0, 0}, &done);
+    FillConsoleOutputAttribute(output, kStartAttribute, cells, COORD{0, 0}, &done);
     SetConsoleTextAttribute(output, kStartAttribute);
     SetConsoleCursorPosition(output, COORD{0, 0});
 }
@@ -81,10 +85,13 @@ HANDLE OpenConsole(const wchar_t* name, bool inherited) {
                        &inherit, OPEN_EXISTING, 0, nullptr);
 }
 
-ConsoleSession::ConsoleSession(const std::string& directory)
+ConsoleSession::ConsoleSession(const std::string& directory, const std::string& earlier_lines)
     : input_(OpenInherited(L"CONIN$")), output_(OpenInherited(L"CONOUT$")) {
     SetConsoleCtrlHandler(StayOnControl, TRUE);
-    ResetConsole(output_);
+    ResetConsole(output_, earlier_lines.empty() ? console::kRows : kTallBufferRows);
+    std::wstring earlier = Wide(earlier_lines);
+    DWORD written = 0;
+    WriteConsoleW(output_, earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr);
     FlushConsoleInputBuffer(input_);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -183,12 +190,13 @@ std::chrono::milliseconds ConsoleSession::EndedAfter(
 // this one's again after it.
 ConsoleScreen ReadConsoleScreen() {
     HANDLE active = OpenConsole(L"CONOUT$");
-    std::array<CHAR_INFO, console::kCells> cells{};
-    SMALL_RECT area{0, 0, console::kColumns - 1, console::kRows - 1};
-    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, console::kRows}, COORD{0, 0},
-                       &area);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     GetConsoleScreenBufferInfo(active, &info);
+    SHORT top = info.srWindow.Top;
+    std::array<CHAR_INFO, console::kCells> cells{};
+    SMALL_RECT area{0, top, console::kColumns - 1, static_cast<SHORT>(top + console::kRows - 1)};
+    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, console::kRows}, COORD{0, 0},
+                       &area);
     CloseHandle(active);
     ConsoleScreen screen;
     for (std::size_t i = 0; i < console::kCells; ++i) {
@@ -202,8 +210,22 @@ ConsoleScreen ReadConsoleScreen() {
         }
     }
     screen.frame.cursor_column = info.dwCursorPosition.X + 1;
-    screen.frame.cursor_row = info.dwCursorPosition.Y + 1;
+    screen.frame.cursor_row = info.dwCursorPosition.Y - top + 1;
     return screen;
+}
+
+std::string BufferRowText(int row) {
+    HANDLE active = OpenConsole(L"CONOUT$");
+    std::array<CHAR_INFO, console::kColumns> cells{};
+    auto at = static_cast<SHORT>(row - 1);
+    SMALL_RECT area{0, at, console::kColumns - 1, at};
+    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, 1}, COORD{0, 0}, &area);
+    CloseHandle(active);
+    std::string text;
+    for (const CHAR_INFO& cell : cells) {
+        text += static_cast<char>(ByteShown(cell.Char.UnicodeChar));
+    }
+    return text;
 }
 
 std::string ConsoleScreenText(const ConsoleScreen& screen) {

@@ -43,8 +43,10 @@ struct ConsoleScreen {
 class ConsoleSession {
   public:
     // Starts the program in `directory`, on a console of 80 x 25 cleared in
-    // light grey on black with the cursor at the top left.
-    explicit ConsoleSession(const std::string& directory);
+    // light grey on black with the cursor at the top left; with
+    // `earlier_lines`, on a console of 50 rows under a window of 25 that
+    // shows those lines first, as a command prompt would.
+    explicit ConsoleSession(const std::string& directory, const std::string& earlier_lines = "");
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
@@ -69,9 +71,12 @@ class ConsoleSession {
     PROCESS_INFORMATION process_{};
 };
 
-// The console's active screen buffer: its top 80 x 25 cells and its
-// cursor.
+// The console's active screen buffer: the 80 x 25 cells its window shows
+// and its cursor, from the window's top.
 ConsoleScreen ReadConsoleScreen();
+// A row of the active screen buffer, counted from its top (1), in code
+// page 437 bytes.
+std::string BufferRowText(int row);
 // Ctrl-C, as the console raises it for every program attached to it.
 void RaiseCtrlC();
 
