@@ -16,6 +16,12 @@ FUZZ_SECONDS  ?= 60
 FUZZ_JOBS     ?= 1
 
 .PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz
+.PHONY: windows
+
+# The Windows console program, cross-built with mingw-w64 and linked
+# statically, its tests run under wine, and the zip for Windows users.
+WINDOWS_BUILD := build-windows
+WINDOWS_ZIP   := docview-windows-x86_64.zip
 
 all: build
 
@@ -30,9 +36,10 @@ asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan
+test: build asan windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
 # Only the two programs, none of the tests, and only the packages they are
 # built with (ICU for docview-mkdoc): the viewer in seconds. The
@@ -76,6 +83,22 @@ fuzz: setup
 	        $$(test -f tests/fuzz/$$0.dict && echo -dict=tests/fuzz/$$0.dict) \
 	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'
 
+# build-windows/docview.exe with its tests, and build-windows/$(WINDOWS_ZIP):
+# the program, the sample document (made by the Linux docview-mkdoc),
+# LICENSE and a short README.txt with CR LF line ends, for Notepad.
+windows: setup
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview-mkdoc
+	rm -rf $(WINDOWS_BUILD)/zip && mkdir -p $(WINDOWS_BUILD)/zip/docview
+	cp $(WINDOWS_BUILD)/docview.exe LICENSE $(WINDOWS_BUILD)/zip/docview/
+	sed 's/$$/\r/' packaging/windows-readme.txt > $(WINDOWS_BUILD)/zip/docview/README.txt
+	$(DEMO_BUILD)/docview-mkdoc -C $(WINDOWS_BUILD)/zip/docview --force sample/guide.txt
+	rm -f $(WINDOWS_BUILD)/$(WINDOWS_ZIP)
+	cd $(WINDOWS_BUILD)/zip && LC_ALL=C.UTF-8 cmake -E tar cf ../$(WINDOWS_ZIP) --format=zip docview
+
 # PREFIX says where (/usr/local by default); DESTDIR, when set, is put in
 # front of it, for staging.
 install: release
@@ -112,10 +135,17 @@ format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
 	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp
 
-lint: build
-	clang-tidy -p $(BUILD) --quiet console/*.cpp viewer/*.cpp mkdoc/*.cpp
+# The Windows files are linted against mingw-w64's headers, as the Windows
+# build compiles them.
+WINDOWS_SOURCES := console/windows_console.cpp viewer/windows_file_calls.cpp
+MINGW_CXX_HEADERS := /usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
+lint: build windows
+	clang-tidy -p $(BUILD) --quiet $(filter-out $(WINDOWS_SOURCES),$(wildcard console/*.cpp viewer/*.cpp mkdoc/*.cpp))
+	clang-tidy -p $(WINDOWS_BUILD) --quiet --extra-arg=--target=x86_64-w64-mingw32 \
+	    --extra-arg=-isystem$(MINGW_CXX_HEADERS) --extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32 \
+	    $(WINDOWS_SOURCES) tests/windows/*.cpp
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

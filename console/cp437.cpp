@@ -278,6 +278,10 @@ constexpr std::array<GlyphByte, 254> kBytesByGlyph = SortByGlyph();
 
 }  // namespace
 
+char32_t GlyphOf(std::uint8_t byte) {
+    return kGlyphs[byte];
+}
+
 std::string_view GlyphUtf8(std::uint8_t byte) {
     const Utf8Glyph& glyph = kUtf8Glyphs[byte];
     return {glyph.bytes.data(), glyph.size};

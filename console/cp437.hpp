@@ -14,6 +14,10 @@ namespace console {
 // and 127 are the PC's graphic glyphs; 0 and 255 show as blanks.
 std::string_view GlyphUtf8(std::uint8_t byte);
 
+// The glyph of the byte as its Unicode code point, for a display that takes
+// characters rather than bytes; all lie in the Basic Multilingual Plane.
+char32_t GlyphOf(std::uint8_t byte);
+
 // Appends the glyphs of the bytes, in UTF-8, to `out`.
 void AppendGlyphsUtf8(std::string& out, std::span<const std::uint8_t> bytes);
 

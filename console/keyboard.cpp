@@ -76,7 +76,13 @@ constexpr std::array<ModifiedKey, 12> kModifiedKeys = {{
 // The xterm modifier parameter (ESC [ 1 ; m A) is 1 plus a set of bits:
 // 1 Shift, 2 Alt, 4 Ctrl, 8 Meta. Alt or Meta wins over Ctrl, Ctrl over
 // Shift.
-constexpr int kShiftBit = 1, kAltBits = 2 | 8, kCtrlBit = 4;
+constexpr int kShiftBit = 1, kAltBit = 2, kAltBits = kAltBit | 8, kCtrlBit = 4;
+
+}  // namespace
+
+int ModifierParameter(bool shift, bool alt, bool ctrl) {
+    return 1 + (shift ? kShiftBit : 0) + (alt ? kAltBit : 0) + (ctrl ? kCtrlBit : 0);
+}
 
 std::uint8_t WithModifiers(std::uint8_t plain, int modifier) {
     int held = modifier - 1;
@@ -103,6 +109,8 @@ std::uint8_t WithModifiers(std::uint8_t plain, int modifier) {
     return (held & kShiftBit) != 0 ? found->shift : plain;
 }
 
+namespace {
+
 // Alt with a letter gives 0 and the letter key's scan code, by the rows of
 // the PC keyboard; Alt with a digit, - or = the codes from 120 on; Alt with
 // anything else has no code.
@@ -116,6 +124,8 @@ constexpr std::array<LetterRow, 3> kLetterRows = {{
     {"zxcvbnm", 44},
 }};
 constexpr std::string_view kAltDigitRow = "1234567890-=";
+
+}  // namespace
 
 Key AltKey(char c) {
     char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -131,6 +141,8 @@ Key AltKey(char c) {
     }
     return kUnknownKey;
 }
+
+namespace {
 
 // The first two numbers of a CSI sequence's parameters ("1;5": 1 and 5), a
 // missing one counting as 1; nothing when they are not numbers.

@@ -52,10 +52,23 @@ inline constexpr std::uint8_t kRedraw = 12;  // Ctrl-L
 inline constexpr std::uint8_t kEscape = 27;
 }  // namespace code
 
+// The xterm modifier parameter for the modifiers held: 1 plus 1 for
+// Shift, 2 for Alt and 4 for Ctrl.
+int ModifierParameter(bool shift, bool alt, bool ctrl);
+// The PC scan code of the key without a character whose plain scan code is
+// `plain`, with the modifiers of an xterm modifier parameter held: kNone
+// where the PC has none (Ctrl-Up, Alt-Home and the like).
+std::uint8_t WithModifiers(std::uint8_t plain, int modifier);
+
 // Every key press that reaches the queue gives a code, as on the PC; one
 // the PC has no code for (an unknown sequence, a character without a code
 // page 437 glyph, Ctrl-Up) gives this one, which nothing acts on.
 inline constexpr Key kUnknownKey = SpecialKey(scan::kNone);
+
+// Alt with a character key: 0 and the letter key's scan code, by the rows
+// of the PC keyboard; Alt with a digit, - or = the codes from 120 on; the
+// unknown key for anything else.
+Key AltKey(char c);
 
 // No key's sequence comes near this length (the longest known here, a
 // function key with its modifiers, takes 7 bytes): a control sequence that

@@ -1,13 +1,9 @@
 #include "console/traits.hpp"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <clocale>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
 
 namespace console {
@@ -71,11 +67,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-std::string_view Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
 }
 
 }  // namespace
@@ -170,14 +161,6 @@ std::string_view CodesetNamed(const LocaleVariables& variables) {
     std::string_view codeset = name.substr(dot + 1);
     codeset = codeset.substr(0, codeset.find('@'));
     return SameLetters(codeset, kUtf8) || SameLetters(codeset, "utf8") ? kUtf8 : std::string_view{};
-}
-
-TerminalTraits TraitsOfThisTerminal(std::string_view term) {
-    std::string_view codeset =
-        std::setlocale(LC_CTYPE, "") != nullptr
-            ? std::string_view(nl_langinfo(CODESET))
-            : CodesetNamed({Environment("LC_ALL"), Environment("LC_CTYPE"), Environment("LANG")});
-    return TraitsFor(term, Environment("COLORTERM"), codeset);
 }
 
 }  // namespace console

@@ -78,7 +78,8 @@ std::string_view CodesetNamed(const LocaleVariables& variables);
 // The traits of the terminal TERM names, from COLORTERM and the user's
 // locale, which this loads for the character type: glyphs follow it, as
 // Unix programs do, UTF-8 when its character set is UTF-8 and 7-bit bytes
-// otherwise. A locale that cannot be loaded is known by its name.
+// otherwise. A locale that cannot be loaded is known by its name. (In
+// console/posix_platform.cpp: the locale's character set is the system's.)
 TerminalTraits TraitsOfThisTerminal(std::string_view term);
 
 }  // namespace console

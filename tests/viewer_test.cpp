@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -276,7 +277,10 @@ TEST(Viewer, RemovedDocumentEndsTheRunAtTheNextTurn) {
     TempDir dir;
     dir.WriteDocument(testing_support::NumberedLines(30));
     HookDevice device;
-    device.on_wait = [&] { std::remove(dir.PathOf(testing_support::kDocumentFileName).c_str()); };
+    // The name as UTF-8 on every system (Windows would take a plain string
+    // in its ANSI code page).
+    std::string name = dir.PathOf(testing_support::kDocumentFileName);
+    device.on_wait = [&] { std::filesystem::remove(std::u8string(name.begin(), name.end())); };
     device.Type({kDown});
     console::Console console(device);
     viewer::RunResult result = viewer::RunProgram(console, dir.Path());

@@ -1,16 +1,12 @@
 #include "viewer/document.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <numeric>
 
+#include "viewer/file_calls.hpp"
 #include "viewer/shared.hpp"
 
 namespace viewer {
@@ -210,8 +206,8 @@ void ReadDocumentLine(DocumentFile& document, std::string& text) {
 
 std::size_t PageSize() {
     static const std::size_t size = [] {
-        long page = sysconf(_SC_PAGESIZE);
-        return page > 0 ? static_cast<std::size_t>(page) : kFallbackPageSize;
+        std::size_t page = file_calls::PageSize();
+        return page > 0 ? page : kFallbackPageSize;
     }();
     return size;
 }
@@ -231,35 +227,27 @@ void ReadBuffer::Reserve(std::size_t size) {
 }
 
 DocumentFile::~DocumentFile() {
-    if (fd_ >= 0) {
-        close(fd_);
+    if (file_ != file_calls::kNoFile) {
+        file_calls::Close(file_);
     }
 }
 
 void DocumentFile::Open(std::size_t read_size) {
     lines_read_ = 0;
-    if (fd_ >= 0) {
-        int closing = close(fd_);
-        fd_ = -1;
-        if (closing != 0 && errno != EINTR) {
-            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kClose, lines_read_);
+    if (file_ != file_calls::kNoFile) {
+        int closing = file_calls::Close(file_);
+        file_ = file_calls::kNoFile;
+        if (closing != 0) {
+            EndWithRuntimeError(closing, FailedOperation::kClose, lines_read_);
         }
     }
-    // Non-blocking, so that nothing put in the file's place can make the
-    // open wait; only a regular file is read.
-    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kOpen, lines_read_);
+    // Only a regular file is read.
+    file_calls::Opened opened = file_calls::OpenForReading(path_);
+    if (opened.error != 0) {
+        EndWithRuntimeError(opened.error, FailedOperation::kOpen, lines_read_);
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        EndWithRuntimeError(5, FailedOperation::kOpen, lines_read_);
-    }
-    fd_ = fd;
-    // Fewer blocks than its size needs: some of it is holes.
-    constexpr off_t kBlockBytes = 512;  // the unit of st_blocks
-    sparse_ = status.st_blocks * kBlockBytes < status.st_size;
+    file_ = opened.file;
+    sparse_ = opened.sparse;
     buffer_.Reserve(read_size);
     read_size_ = read_size;
     position_ = 0;
@@ -276,43 +264,34 @@ std::string_view DocumentFile::Fill() {
         if (sparse_ && offset_ < data_end_) {
             size = std::min(size, static_cast<std::size_t>(data_end_ - offset_));
         }
-        ssize_t n;
-        do {
-            n = read(fd_, buffer_.Data(), size);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
+        file_calls::ReadResult read = file_calls::Read(file_, buffer_.Data(), size);
+        if (read.error != 0) {
+            EndWithRuntimeError(read.error, FailedOperation::kRead, lines_read_);
         }
         position_ = 0;
-        filled_ = static_cast<std::size_t>(n);
-        offset_ += n;
+        filled_ = read.count;
+        offset_ += static_cast<std::int64_t>(read.count);
     }
     return {buffer_.Data() + position_, filled_ - position_};
 }
 
-// Finds the next data and where it ends with SEEK_DATA and SEEK_HOLE, and
-// goes back to where the data starts: three calls for each stretch of data,
-// none while reading within it.
+// Finds the next data and where it ends, and goes back to where the data
+// starts: a few calls for each stretch of data, none while reading within
+// it.
 std::uint64_t DocumentFile::SkipHole() {
     if (!sparse_ || position_ != filled_ || offset_ < data_end_) {
         return 0;
     }
-    off_t data = lseek(fd_, offset_, SEEK_DATA);
-    if (data >= 0) {
-        data_end_ = lseek(fd_, data, SEEK_HOLE);
-        if (data_end_ < 0 || lseek(fd_, data, SEEK_SET) != data) {
-            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
-        }
-    } else if (errno == ENXIO) {  // nothing but a hole up to the end
-        data = lseek(fd_, 0, SEEK_END);
-        if (data < 0) {
-            EndWithRuntimeError(ErrorNumberOf(errno), FailedOperation::kRead, lines_read_);
-        }
-        data_end_ = data;
-    } else {  // holes cannot be found here: read on, every byte
+    file_calls::DataStretch stretch = file_calls::FindData(file_, offset_);
+    if (stretch.error != 0) {
+        EndWithRuntimeError(stretch.error, FailedOperation::kRead, lines_read_);
+    }
+    if (!stretch.found) {  // holes cannot be found here: read on, every byte
         sparse_ = false;
         return 0;
     }
+    std::int64_t data = stretch.start;
+    data_end_ = stretch.end;
     std::uint64_t hole = data > offset_ ? static_cast<std::uint64_t>(data - offset_) : 0;
     offset_ = std::max(offset_, data);
     return hole;
@@ -330,9 +309,8 @@ void BindDocument(DocumentFile& document) {
 
 bool DocumentPresent(DocumentFile& document) {
     for (const std::string& name : document.names_) {
-        std::string path = document.directory_ == "." ? name : document.directory_ + "/" + name;
-        struct stat status {};
-        if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        std::string path = file_calls::PathIn(document.directory_, name);
+        if (file_calls::IsRegularFile(path)) {
             document.path_ = path;
             return true;
         }

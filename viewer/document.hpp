@@ -4,8 +4,6 @@
 // every time.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "viewer/document_format.hpp"
+#include "viewer/file_calls.hpp"
 
 namespace viewer {
 
@@ -84,15 +83,15 @@ class DocumentFile {
     std::string directory_;
     std::vector<std::string> names_;
     std::string path_;
-    int fd_ = -1;
+    file_calls::Handle file_ = file_calls::kNoFile;
     bool sparse_ = false;  // the open file has holes
     ReadBuffer buffer_;
     std::size_t read_size_ = 0;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
-    std::size_t taken_ = 0;  // by the reads before the one in the buffer
-    off_t offset_ = 0;       // in the file, of the next read
-    off_t data_end_ = 0;     // where the data found by the last step over a hole ends
+    std::size_t taken_ = 0;      // by the reads before the one in the buffer
+    std::int64_t offset_ = 0;    // in the file, of the next read
+    std::int64_t data_end_ = 0;  // where the data found by the last step over a hole ends
     int lines_read_ = 0;
 };
 

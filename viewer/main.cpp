@@ -1,6 +1,5 @@
 // docview: shows the document in the current directory, a screen at a time.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/terminal.hpp"
+#include "console/platform.hpp"
 #include "viewer/document_format.hpp"
 #include "viewer/program.hpp"
 
@@ -82,9 +81,9 @@ int main(int argc, char** argv) {
     }
     // The report goes to standard output whatever it is; a reader that has
     // gone away must not change the status, which is the error number.
-    std::signal(SIGPIPE, SIG_IGN);
+    console::platform::TakeOverProcess();
     std::string error;
-    std::unique_ptr<console::TerminalDevice> terminal = console::TerminalDevice::Open(error);
+    std::unique_ptr<console::Device> terminal = console::platform::OpenDevice(error);
     if (!terminal) {
         std::fprintf(stderr, "docview: %s\n", error.c_str());
         return kCannotRun;
@@ -98,10 +97,10 @@ int main(int argc, char** argv) {
         std::fputs("docview: out of memory\n", stderr);
         return kCannotRun;
     }
-    console::TerminalDevice::NoteReportEndStatus(result.status);
+    console::platform::NoteReportEndStatus(result.status);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
-    console::TerminalDevice::ReportWritten();
+    console::platform::ReportWritten();
     std::string_view said = argc > 1             ? kArgumentsNotRead
                             : result.no_document ? kNoDocument
                                                  : std::string_view();

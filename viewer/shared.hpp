@@ -26,7 +26,9 @@ struct ViewerState {
 // The operation that failed, as the runtime error report names it.
 enum class FailedOperation { kOpen = 1, kRead = 2, kClose = 3 };
 
-// The error number of a failed file operation, from the system's errno.
+// The error number of a failed file operation, from the system's own error
+// code (errno, or a Windows error code): one table for each platform, with
+// its file calls (viewer/file_calls.hpp).
 int ErrorNumberOf(int system_error);
 
 // "Runtime error NNN at OOOO:LLLL." and CR LF: the operation and the number

@@ -56,20 +56,6 @@ void TempDir::WriteDocument(const std::string& bytes, const std::string& name) c
     std::ofstream(PathOf(name), std::ios::binary) << bytes;
 }
 
-std::string NumberedLine(int n) {
-    char line[64];
-    std::snprintf(line, sizeof line, "Line %04d of the numbered document", n);
-    return line;
-}
-
-std::string NumberedLines(int count, int first) {
-    std::string text;
-    for (int n = first; n < first + count; ++n) {
-        text += NumberedLine(n) + "\r\n";
-    }
-    return text;
-}
-
 void TempDir::WriteNumberedDocument(int lines) const {
     if (lines > 0) {
         WriteDocument(NumberedLines(lines));
