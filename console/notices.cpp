@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "console/terminal_rows.hpp"
 
@@ -13,9 +14,12 @@ namespace {
 // brackets, in columns 40 to 42.
 constexpr int kShortNoticeColumns = kColumns / 2 - 1;
 
-std::string SizeText(int rows, int columns) {
-    return "Terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
-           "; docview needs 80x25";
+// The notice's words, with the blank given before and after them.
+std::string SizeText(int rows, int columns, std::string_view before) {
+    std::string text(before);
+    text.append("Terminal is ").append(std::to_string(columns)).append("x");
+    text.append(std::to_string(rows)).append("; docview needs 80x25 ");
+    return text;
 }
 
 void PutText(Frame& frame, int row, const std::string& text, int width, bool own_colours) {
@@ -30,11 +34,11 @@ void PutText(Frame& frame, int row, const std::string& text, int width, bool own
 
 void AddSizeNotice(Frame& frame, int rows, int columns) {
     if (OneRowShort(rows, columns)) {
-        PutText(frame, 1, SizeText(rows, columns) + " ", kShortNoticeColumns, false);
+        PutText(frame, 1, SizeText(rows, columns, ""), kShortNoticeColumns, false);
         return;
     }
-    PutText(frame, std::min(rows, kRows), " " + SizeText(rows, columns) + " ",
-            std::min(columns, kColumns), true);
+    PutText(frame, std::min(rows, kRows), SizeText(rows, columns, " "), std::min(columns, kColumns),
+            true);
 }
 
 }  // namespace console

@@ -49,18 +49,29 @@ struct NumberedRun {
     }
 };
 
+// The refusal's picture; the line on standard error after it, which names
+// the tool that makes a document, goes to a file, with the CR LF that a
+// line on Windows ends with.
 TEST(WindowsConsole, MissingDocumentIsRefused) {
     TempDir dir;
-    ConsoleSession session(dir.Path());
-    EXPECT_EQ(2, session.WaitExit());
-    EXPECT_CONSOLE_SCREEN("refusal_missing");
+    std::string error_file = dir.PathOf("stderr.txt");
+    {
+        ConsoleSession session(dir.Path(), "", error_file);
+        EXPECT_EQ(2, session.WaitExit());
+        EXPECT_CONSOLE_SCREEN("refusal_missing");
+    }
+    EXPECT_EQ(
+        "docview: there is no document here; to show a file, make it the document first: "
+        "docview-mkdoc FILE && docview\r\n",
+        ReadFile(error_file));
 }
 
 // The last picture lands in the user's own buffer below the lines that
 // were there, which stay above it; the window shows the picture.
 TEST(WindowsConsole, TheLastPictureFollowsTheUsersLines) {
     TempDir dir;
-    ConsoleSession session(dir.Path(), "C:\\DOCS>dir\r\nC:\\DOCS>docview\r\n");
+    ConsoleSession session(dir.Path(), "C:\\DOCS>dir\r\nC:\\DOCS>docview\r\n",
+                           dir.PathOf("stderr.txt"));
     EXPECT_EQ(2, session.WaitExit());
     EXPECT_CONSOLE_SCREEN("refusal_missing");
     EXPECT_EQ(0u, BufferRowText(1).find("C:\\DOCS>dir "));
@@ -73,7 +84,7 @@ TEST(WindowsConsole, DirectoryNamedLikeTheDocumentIsRefusedAsMissing) {
     TempDir dir;
     std::string path = dir.PathOf(kDocumentFileName);
     ASSERT_TRUE(CreateDirectoryW(Wide(path).c_str(), nullptr));
-    ConsoleSession session(dir.Path());
+    ConsoleSession session(dir.Path(), "", dir.PathOf("stderr.txt"));
     EXPECT_EQ(2, session.WaitExit());
     EXPECT_CONSOLE_SCREEN("refusal_missing");
 }

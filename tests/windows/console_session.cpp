@@ -38,6 +38,17 @@ HANDLE OpenInherited(const wchar_t* name) {
     return handle;
 }
 
+// A new file, for the program's standard error, that it inherits.
+HANDLE CreatedInherited(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot make the file for standard error");
+    }
+    return handle;
+}
+
 // This program's console, as every test finds it: a window of 80 x 25
 // over a buffer of `rows` rows, blank in light grey on black, the cursor
 // at the top left.
@@ -85,8 +96,11 @@ HANDLE OpenConsole(const wchar_t* name, bool inherited) {
                        &inherit, OPEN_EXISTING, 0, nullptr);
 }
 
-ConsoleSession::ConsoleSession(const std::string& directory, const std::string& earlier_lines)
-    : input_(OpenInherited(L"CONIN$")), output_(OpenInherited(L"CONOUT$")) {
+ConsoleSession::ConsoleSession(const std::string& directory, const std::string& earlier_lines,
+                               const std::string& error_file)
+    : input_(OpenInherited(L"CONIN$")),
+      output_(OpenInherited(L"CONOUT$")),
+      error_(error_file.empty() ? output_ : CreatedInherited(Wide(error_file))) {
     SetConsoleCtrlHandler(StayOnControl, TRUE);
     ResetConsole(output_, earlier_lines.empty() ? console::kRows : kTallBufferRows);
     std::wstring earlier = Wide(earlier_lines);
@@ -98,7 +112,7 @@ ConsoleSession::ConsoleSession(const std::string& directory, const std::string& 
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input_;
     startup.hStdOutput = output_;
-    startup.hStdError = output_;
+    startup.hStdError = error_;
     std::wstring program = WindowsPath(DOCVIEW_EXE);
     std::wstring command = L"docview.exe";
     std::wstring where = Wide(directory);
@@ -116,6 +130,9 @@ ConsoleSession::~ConsoleSession() {
     CloseHandle(process_.hProcess);
     CloseHandle(process_.hThread);
     CloseHandle(input_);
+    if (error_ != output_) {
+        CloseHandle(error_);
+    }
     CloseHandle(output_);
 }
 

@@ -45,8 +45,10 @@ class ConsoleSession {
     // Starts the program in `directory`, on a console of 80 x 25 cleared in
     // light grey on black with the cursor at the top left; with
     // `earlier_lines`, on a console of 50 rows under a window of 25 that
-    // shows those lines first, as a command prompt would.
-    explicit ConsoleSession(const std::string& directory, const std::string& earlier_lines = "");
+    // shows those lines first, as a command prompt would; with
+    // `error_file`, standard error goes to that file instead of the console.
+    explicit ConsoleSession(const std::string& directory, const std::string& earlier_lines = "",
+                            const std::string& error_file = "");
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
@@ -68,6 +70,7 @@ class ConsoleSession {
   private:
     HANDLE input_;
     HANDLE output_;
+    HANDLE error_;
     PROCESS_INFORMATION process_{};
 };
 
