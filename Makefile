@@ -22,12 +22,17 @@ all: build
 setup:
 	@sh scripts/setup
 
+# Warnings are errors in make test and make lint (and so in CI), never in
+# a plain make, make release, make deb or make install.
+WERROR := OFF
+test lint: WERROR := ON
+
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: build asan

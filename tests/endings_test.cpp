@@ -371,8 +371,10 @@ struct SignalCase {
 PRINT_CASES_BY_NAME(SignalCase)
 
 std::vector<SignalCase> EndingSignalsOneToThirtyOne() {
+    constexpr int kLastStandard = 31;
     std::vector<SignalCase> cases;
-    for (int sig = 1; sig <= 31; ++sig) {
+    cases.reserve(kLastStandard);
+    for (int sig = 1; sig <= kLastStandard; ++sig) {
         if (DefaultEndsTheProcess(sig)) {
             cases.push_back({sigabbrev_np(sig), sig});
         }

@@ -386,22 +386,23 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
         mkdoc::Destination destination;
         std::string offered;
     };
-    for (const Case& c : {
-             Case{too_long,
-                  "notes.txt",
-                  {"out", true},
-                  "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out "
-                  "--force"},
-             Case{too_long,
-                  "",
-                  {"my docs", false},
-                  "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
-             Case{latin1,
-                  "l1.txt",
-                  {".", true},
-                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
-                  "docview-mkdoc --force"},
-         }) {
+    const Case cases[] = {
+        Case{too_long,
+             "notes.txt",
+             {"out", true},
+             "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out "
+             "--force"},
+        Case{too_long,
+             "",
+             {"my docs", false},
+             "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
+        Case{latin1,
+             "l1.txt",
+             {".", true},
+             "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
+             "docview-mkdoc --force"},
+    };
+    for (const Case& c : cases) {
         EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
     }
 }
