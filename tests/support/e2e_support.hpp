@@ -1,6 +1,7 @@
 // Helpers shared by the end-to-end tests of the real program.
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +12,15 @@
 
 namespace testing_support {
 
-inline const std::string kBinary = DOCVIEW_BINARY;
+// The viewer built with the tests, and the one the suites run: the same,
+// unless DOCVIEW_TEST_BINARY names another (make cross names this
+// viewer built for another architecture, run under qemu).
+inline const std::string kNativeBinary = DOCVIEW_BINARY;
+inline std::string BinaryUnderTest() {
+    const char* other = std::getenv("DOCVIEW_TEST_BINARY");
+    return other != nullptr && *other != '\0' ? other : kNativeBinary;
+}
+inline const std::string kBinary = BinaryUnderTest();
 inline const std::string kStrace = STRACE_BINARY;
 
 inline const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPageDown = "\x1b[6~", kHome = "\x1b[H",
