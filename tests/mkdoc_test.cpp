@@ -380,30 +380,27 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
     too_long.too_many_lines = true;
     mkdoc::Refusal latin1;
     latin1.not_utf8 = mkdoc::Position{1, 4};
+    // Plain C strings: the table needs no destructors.
     struct Case {
         const mkdoc::Refusal& refusal;
-        std::string name;
-        mkdoc::Destination destination;
-        std::string offered;
+        const char* name;
+        const char* directory;
+        bool force;
+        const char* offered;
     };
     const Case cases[] = {
-        Case{too_long,
-             "notes.txt",
-             {"out", true},
-             "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out "
-             "--force"},
-        Case{too_long,
-             "",
-             {"my docs", false},
-             "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
-        Case{latin1,
-             "l1.txt",
-             {".", true},
-             "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
-             "docview-mkdoc --force"},
+        {too_long, "notes.txt", "out", true,
+         "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out --force"},
+        {too_long, "", "my docs", false,
+         "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
+        {latin1, "l1.txt", ".", true,
+         "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
+         "docview-mkdoc --force"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
+        EXPECT_EQ(
+            c.offered,
+            mkdoc::RefusalOf(c.refusal, c.name, mkdoc::Destination{c.directory, c.force}).back());
     }
 }
 
