@@ -15,17 +15,17 @@ FUZZ_SECONDS  ?= 60
 # How many fuzz targets run side by side (1: one after the other).
 FUZZ_JOBS     ?= 1
 
-.PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz
+.PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz cross clang
 
 all: build
 
 setup:
 	@sh scripts/setup
 
-# Warnings are errors in make test and make lint (and so in CI), never in
-# a plain make, make release, make deb or make install.
+# Warnings are errors in make test, make lint and make cross (and so in
+# CI), never in a plain make, make release, make deb or make install.
 WERROR := OFF
-test lint: WERROR := ON
+test lint cross: WERROR := ON
 
 build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=$(WERROR)
@@ -117,5 +117,24 @@ lint: build
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
 
+# The unit tests built with clang as well, warnings as errors: CI's
+# second compiler.
+CLANG_BUILD := build-clang
+clang: setup
+	@sh scripts/setup clang
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=ON
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The viewer, docview-mkdoc and the unit tests built for other Debian
+# architectures with Debian's cross compilers and run under qemu-user,
+# then this machine's end-to-end screen tests, the large documents and the
+# fixed key script run against each one's viewer: ARCH names them
+# (s390x, i386, arm64, armhf, ppc64el, riscv64). scripts/cross says how.
+ARCH       ?= s390x i386
+CROSS_JOBS ?= $(JOBS)
+cross: build
+	for arch in $(ARCH); do JOBS=$(CROSS_JOBS) sh scripts/cross $$arch $(BUILD) || exit 1; done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) build-cross

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ namespace testing_support {
 inline const std::string kNativeBinary = DOCVIEW_BINARY;
 inline std::string BinaryUnderTest() {
     const char* other = std::getenv("DOCVIEW_TEST_BINARY");
-    return other != nullptr && *other != '\0' ? other : kNativeBinary;
+    // Made absolute: each run starts in a directory of its own.
+    return other != nullptr && *other != '\0' ? std::filesystem::absolute(other).string()
+                                              : kNativeBinary;
 }
 inline const std::string kBinary = BinaryUnderTest();
 inline const std::string kStrace = STRACE_BINARY;
