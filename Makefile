@@ -83,14 +83,29 @@ install: release
 
 # Removes every file the last make install put in place, as that install
 # listed them (under its PREFIX) in install_manifest.txt, under DESTDIR when
-# it is set; the directories stay, since other programs' files may share
-# them.
+# it is set, each named as it goes. A file not there is named too; when
+# none is there (another DESTDIR than the install's), it fails. Of the
+# directories only share/doc/docview goes, which is the package's own;
+# the others may hold other programs' files.
 uninstall:
 	@manifest=$(RELEASE_BUILD)/install_manifest.txt; \
 	if [ ! -f "$$manifest" ]; then \
 	    echo "make uninstall: no $$manifest, so nothing was installed from this tree" >&2; exit 1; \
 	fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$(DESTDIR)$$file"; done <"$$manifest"
+	removed=0; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	    if [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ]; then \
+	        rm -fv -- "$(DESTDIR)$$file"; removed=$$((removed + 1)); \
+	    else \
+	        echo "make uninstall: $(DESTDIR)$$file is not there" >&2; \
+	    fi; \
+	done <"$$manifest"; \
+	if [ "$$removed" -eq 0 ]; then \
+	    echo "make uninstall: none of the files installed from this tree is there;" \
+	        "give the DESTDIR of the install (now '$(DESTDIR)')" >&2; exit 1; \
+	fi; \
+	doc=$$(grep -m 1 '/share/doc/docview/' "$$manifest" || true); \
+	if [ -n "$$doc" ] && [ -d "$(DESTDIR)$${doc%/*}" ]; then rmdir -v -- "$(DESTDIR)$${doc%/*}"; fi
 
 # The Debian package: both programs dynamically linked against Debian's
 # libraries, with Debian's hardening flags, and stripped; both manuals, the
@@ -106,7 +121,7 @@ deb: setup
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	rm -f $(DEB_BUILD)/docview_*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
-	lintian --fail-on error,warning $(DEB_BUILD)/docview_*.deb
+	lintian --pedantic --display-info --fail-on error,warning,info,pedantic $(DEB_BUILD)/docview_*.deb
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
