@@ -15,7 +15,7 @@ FUZZ_SECONDS  ?= 60
 # How many fuzz targets run side by side (1: one after the other).
 FUZZ_JOBS     ?= 1
 
-.PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz
+.PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz cross clang
 .PHONY: windows
 
 # The Windows console program, cross-built with mingw-w64 and linked
@@ -28,12 +28,17 @@ all: build
 setup:
 	@sh scripts/setup
 
+# Warnings are errors in make test, make lint and make cross (and so in
+# CI), never in a plain make, make release, make deb or make install.
+WERROR := OFF
+test lint cross: WERROR := ON
+
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 test: build asan windows
@@ -88,7 +93,7 @@ fuzz: setup
 # LICENSE and a short README.txt with CR LF line ends, for Notepad.
 windows: setup
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release
+	    -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview-mkdoc
@@ -106,14 +111,29 @@ install: release
 
 # Removes every file the last make install put in place, as that install
 # listed them (under its PREFIX) in install_manifest.txt, under DESTDIR when
-# it is set; the directories stay, since other programs' files may share
-# them.
+# it is set, each named as it goes. A file not there is named too; when
+# none is there (another DESTDIR than the install's), it fails. Of the
+# directories only share/doc/docview goes, which is the package's own;
+# the others may hold other programs' files.
 uninstall:
 	@manifest=$(RELEASE_BUILD)/install_manifest.txt; \
 	if [ ! -f "$$manifest" ]; then \
 	    echo "make uninstall: no $$manifest, so nothing was installed from this tree" >&2; exit 1; \
 	fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do rm -fv -- "$(DESTDIR)$$file"; done <"$$manifest"
+	removed=0; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	    if [ -e "$(DESTDIR)$$file" ] || [ -L "$(DESTDIR)$$file" ]; then \
+	        rm -fv -- "$(DESTDIR)$$file"; removed=$$((removed + 1)); \
+	    else \
+	        echo "make uninstall: $(DESTDIR)$$file is not there" >&2; \
+	    fi; \
+	done <"$$manifest"; \
+	if [ "$$removed" -eq 0 ]; then \
+	    echo "make uninstall: none of the files installed from this tree is there;" \
+	        "give the DESTDIR of the install (now '$(DESTDIR)')" >&2; exit 1; \
+	fi; \
+	doc=$$(grep -m 1 '/share/doc/docview/' "$$manifest" || true); \
+	if [ -n "$$doc" ] && [ -d "$(DESTDIR)$${doc%/*}" ]; then rmdir -v -- "$(DESTDIR)$${doc%/*}"; fi
 
 # The Debian package: both programs dynamically linked against Debian's
 # libraries, with Debian's hardening flags, and stripped; both manuals, the
@@ -129,7 +149,7 @@ deb: setup
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	rm -f $(DEB_BUILD)/docview_*.deb
 	cd $(DEB_BUILD) && cpack -G DEB
-	lintian --fail-on error,warning $(DEB_BUILD)/docview_*.deb
+	lintian --pedantic --display-info --fail-on error,warning,info,pedantic $(DEB_BUILD)/docview_*.deb
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
@@ -147,5 +167,25 @@ lint: build windows
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
 	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
 
+# The unit tests built with clang as well, warnings as errors: CI's
+# second compiler.
+CLANG_BUILD := build-clang
+clang: setup
+	@sh scripts/setup clang
+	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=ON
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The viewer, docview-mkdoc and the unit tests built for other Debian
+# architectures with Debian's cross compilers and run under qemu-user,
+# then this machine's end-to-end screen tests, the large documents and the
+# fixed key script run against each one's viewer: ARCH names them
+# (s390x, i386, arm64, armhf, ppc64el, riscv64). scripts/cross says how.
+ARCH       ?= s390x i386
+CROSS_JOBS ?= $(JOBS)
+cross: build
+	for arch in $(ARCH); do JOBS=$(CROSS_JOBS) sh scripts/cross $$arch $(BUILD) || exit 1; done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) build-cross \
+	    $(WINDOWS_BUILD)

@@ -928,7 +928,8 @@ void EndlessSequence(Report& report, const std::string& docview, const std::stri
         double hwm_before = hwm_mib(t.Pid());
         double cpu_before = cpu_ms(t.Pid());
         t.Press("\x1b[");
-        for (std::size_t sent = 0; sent < (std::size_t{1} << 20) * megabytes;
+        for (std::size_t sent = 0;
+             sent < (std::size_t{1} << 20) * static_cast<std::size_t>(megabytes);
              sent += piece.size()) {
             t.Press(piece);
         }

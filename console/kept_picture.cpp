@@ -47,9 +47,10 @@ class Out {
         size_ += bytes.size();
         return true;
     }
-    // CSI row ; column H, without a string.
+    // CSI row ; column H, without a string: room for both numbers at
+    // their longest.
     bool MoveTo(int row, int column) {
-        std::array<char, 16> move{};
+        std::array<char, 4 + 2 * kMostDigits> move{};
         std::size_t n = 0;
         move[n++] = sequence::kEscape;
         move[n++] = sequence::kControlIntroducer;
@@ -70,8 +71,9 @@ class Out {
     std::size_t Size() const { return size_; }
 
   private:
+    static constexpr std::size_t kMostDigits = 8;
     static std::size_t Decimal(int n, char* to) {
-        std::array<char, 8> digits{};
+        std::array<char, kMostDigits> digits{};
         std::size_t count = 0;
         do {
             digits[count++] = static_cast<char>('0' + n % 10);

@@ -180,7 +180,8 @@ class Appender {
     void operator()(std::string_view part) { out_ += part; }
     void operator()(int number) {
         std::array<char, detail::SizeOf(2147483647)> digits{};
-        out_.append(digits.data(), detail::Put(digits.data(), number));
+        const char* end = detail::Put(digits.data(), number);
+        out_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
     }
 
   private:

@@ -70,8 +70,8 @@ std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
         }
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        long waited =
-            (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
+        long long waited =  // seconds are 64 bits on every target, the 32-bit ones too
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
         if (waited >= timeout_ms) {
             break;
         }

@@ -59,6 +59,15 @@ PRINT_CASES_BY_NAME(LinesCase)
 
 class LineRules : public ::testing::TestWithParam<LinesCase> {};
 
+// Every target, the 32-bit ones too, is built for 64-bit file offsets and
+// times, so documents past 2 GiB open and are measured.
+TEST(Document, FileOffsetsAndTimesAre64Bits) {
+    EXPECT_EQ(8U, sizeof(off_t));
+    EXPECT_EQ(8U, sizeof(time_t));
+    struct stat status {};
+    EXPECT_EQ(8U, sizeof(status.st_size));
+}
+
 // Counts the document and loads its first page, as a run does.
 TEST_P(LineRules, CountAndFirstPage) {
     const LinesCase& c = GetParam();

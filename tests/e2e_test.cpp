@@ -412,8 +412,9 @@ std::string OutsideNotBlank(VtermScreen& terminal, int rows, int columns) {
     for (int row = 1; row <= rows; ++row) {
         for (int column = row <= 25 ? 81 : 1; column <= columns; ++column) {
             if (terminal.CellAt(column, row) != console::Cell{' ', clear}) {
-                return "(" + std::to_string(column) + ", " + std::to_string(row) + ") in row " +
-                       terminal.RowText(row);
+                std::ostringstream where;
+                where << "(" << column << ", " << row << ") in row " << terminal.RowText(row);
+                return where.str();
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -339,9 +341,9 @@ TEST(Endings, OutOfMemoryHandsBackAndSaysSo) {
 // How the process ends on a signal by default, as signal(7) lists it; only
 // those it ends matter here.
 bool DefaultEndsTheProcess(int sig) {
-    const std::vector<int> left_alone = {SIGKILL, SIGSTOP,                    // cannot be caught
-                                         SIGCHLD, SIGCONT, SIGURG, SIGWINCH,  // ignored
-                                         SIGTSTP, SIGTTIN, SIGTTOU};          // stop
+    constexpr std::array left_alone = {SIGKILL, SIGSTOP,                    // cannot be caught
+                                       SIGCHLD, SIGCONT, SIGURG, SIGWINCH,  // ignored
+                                       SIGTSTP, SIGTTIN, SIGTTOU};          // stop
     return std::find(left_alone.begin(), left_alone.end(), sig) == left_alone.end();
 }
 

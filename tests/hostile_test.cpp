@@ -46,6 +46,32 @@ TEST(Hostile, SparseTenGigabyteDocumentIsReadToItsEndAndRefused) {
     EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_limit");
 }
 
+// A sparse document of 3 GiB, past what 32 bits count: five lines at its
+// start, five past 2.5 GiB, and the hole to its end an eleventh line of
+// NUL bytes. It is shown, and its last page reads the lines past 2.5 GiB.
+TEST(Hostile, ThreeGigabyteDocumentIsShown) {
+    TempDir dir;
+    if (!KeepsHoles(dir.Path())) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    std::string path = dir.PathOf(kDocumentFileName);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const off_t size = off_t{3} << 30;
+    ASSERT_EQ(0, ftruncate(fd, size));
+    const std::string start = NumberedLines(5), past = NumberedLines(5, 6);
+    ASSERT_EQ(static_cast<ssize_t>(start.size()), pwrite(fd, start.data(), start.size(), 0));
+    ASSERT_EQ(static_cast<ssize_t>(past.size()),
+              pwrite(fd, past.data(), past.size(), size / 6 * 5));
+    close(fd);
+    ASSERT_TRUE(HasHoles(path));
+    PtySession session(OptionsFor(dir));
+    ASSERT_TRUE(ViewerWaiting(session, "[0011] oF [0011]"));
+    EXPECT_EQ(NumberedLine(10), session.Terminal().RowText(12).substr(0, NumberedLine(10).size()));
+    session.Send(kEscape);
+    EXPECT_EQ(0, session.WaitExit(60000));
+}
+
 TEST(Hostile, ManyShortLinesAreRefused) {
     TempDir dir;
     dir.WriteDocument(std::string(65600, '\r'));

@@ -629,36 +629,31 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
     latin1.not_utf8 = mkdoc::Position{1, 4};
     mkdoc::Refusal too_long_wrapped = too_long;
     too_long_wrapped.text_line = 640;  // its first 639 lines make at most 1000
+    // Plain C strings: the table needs no destructors.
     struct Case {
         const mkdoc::Refusal& refusal;
-        std::string name;
-        mkdoc::Destination destination;
-        std::string offered;
+        const char* name;
+        const char* directory;
+        bool force;
+        bool wrap;
+        const char* encoding;
+        const char* offered;
     };
-    for (const Case& c : {
-             Case{too_long,
-                  "notes.txt",
-                  {"out", true},
-                  "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out "
-                  "--force"},
-             Case{too_long,
-                  "",
-                  {"my docs", false},
-                  "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
-             Case{latin1,
-                  "l1.txt",
-                  {".", true},
-                  "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING --force "
-                  "l1.txt"},
-             // Options the refused command had stay in the command offered; a
-             // name that begins with '-' is given as ./-name.
-             Case{too_long_wrapped,
-                  "-notes.txt",
-                  {".", false, true, "UTF-16"},
-                  "cut it first, for example: head -n 639 ./-notes.txt | docview-mkdoc -f "
-                  "UTF-16 --wrap"},
-         }) {
-        EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
+    const Case cases[] = {
+        {too_long, "notes.txt", "out", true, false, "",
+         "cut it first, for example: head -n 1000 notes.txt | docview-mkdoc -C out --force"},
+        {too_long, "", "my docs", false, false, "",
+         "cut it first, for example: ... | head -n 1000 | docview-mkdoc -C 'my docs'"},
+        {latin1, "l1.txt", ".", true, false, "",
+         "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING --force l1.txt"},
+        // Options the refused command had stay in the command offered; a
+        // name that begins with '-' is given as ./-name.
+        {too_long_wrapped, "-notes.txt", ".", false, true, "UTF-16",
+         "cut it first, for example: head -n 639 ./-notes.txt | docview-mkdoc -f UTF-16 --wrap"},
+    };
+    for (const Case& c : cases) {
+        mkdoc::Destination destination{c.directory, c.force, c.wrap, c.encoding};
+        EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, destination).back());
     }
 }
 

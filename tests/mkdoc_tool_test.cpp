@@ -312,8 +312,9 @@ TEST(MkdocTool, TheViewerShowsALicenceText) {
 TEST(MkdocTool, TheViewerShowsFormattedText) {
     std::string fixture;
     for (int i = 1; i <= 30; ++i) {
-        fixture += "N\bNA\bAM\bME\bE " + std::to_string(i) +
-                   " \x1B[1;31mred\x1B[0m _\bu_\bn_\bd_\be_\br\n";
+        fixture += "N\bNA\bAM\bME\bE ";
+        fixture += std::to_string(i);
+        fixture += " \x1B[1;31mred\x1B[0m _\bu_\bn_\bd_\be_\br\n";
     }
     std::string manual =
         OutputOf("MAN_KEEP_FORMATTING=1 MANWIDTH=79 LC_ALL=C man -P cat ls 2>/dev/null");

@@ -15,7 +15,7 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 doc=share/doc/docview
 files="bin/docview bin/docview-mkdoc share/man/man1/docview.1.gz share/man/man1/docview-mkdoc.1.gz
-    $doc/copyright $doc/changelog.gz"
+    $doc/copyright $doc/changelog.gz share/lintian/overrides/docview"
 
 # make uninstall as the user runs it, on this build tree, DESTDIR as given.
 uninstall() {
@@ -37,10 +37,22 @@ for how in prefix stage; do
         [ -f "$root/$f" ] || fail "install into a $how: no $f"
     done
     [ -x "$root/bin/docview" ] || fail "install into a $how: docview is not executable"
+    if [ $how = stage ]; then
+        # Without the install's DESTDIR nothing is there to remove: it
+        # says so and fails, and the staged files stay.
+        if (unset DESTDIR && uninstall) >/dev/null 2>"$work/refusal"; then
+            fail "make uninstall without the install's DESTDIR succeeded"
+        fi
+        grep -q "give the DESTDIR of the install" "$work/refusal" ||
+            fail "make uninstall without DESTDIR: $(cat "$work/refusal")"
+        [ -f "$root/bin/docview" ] || fail "make uninstall without DESTDIR removed a file"
+    fi
     uninstall >"$work/uninstalled" || fail "make uninstall failed after the install into a $how"
     left=$(find "$work/$how" ! -type d)
     [ -z "$left" ] || fail "make uninstall left behind: $left"
-    [ "$(wc -l <"$work/uninstalled")" -eq "$(echo $files | wc -w)" ] ||
+    [ ! -d "$root/$doc" ] || fail "make uninstall left $doc behind"
+    # Each file removed, and the package's documents directory.
+    [ "$(wc -l <"$work/uninstalled")" -eq "$(($(echo $files | wc -w) + 1))" ] ||
         fail "make uninstall did not say what it removed: $(cat "$work/uninstalled")"
 done
 unset DESTDIR
@@ -66,14 +78,14 @@ for field in "Package: docview" "Version: 1.0.0" "Section: text" "Priority: opti
 done
 dpkg-deb -x "$deb" "$work/root"
 
-# Each program is linked dynamically and stripped of symbols and debugging
-# information.
+# Each program is linked dynamically and stripped of symbols, debugging
+# information and the compilers' notes (.comment), as Debian strips them.
 programs="$work/root/usr/bin/docview $work/root/usr/bin/docview-mkdoc"
 for program in $programs; do
     name=${program##*/}
     readelf -l -W "$program" | grep -q "Requesting program interpreter" ||
         fail "$name is not dynamically linked"
-    if readelf -S -W "$program" | grep -Eq '\.symtab|\.debug_'; then
+    if readelf -S -W "$program" | grep -Eq '\.symtab|\.debug_|\.comment'; then
         fail "$name is not stripped"
     fi
 done
@@ -138,13 +150,16 @@ gzip -dc "$work/root/usr/share/man/man1/docview.1.gz" | grep -q '^\.TH DOCVIEW 1
 gzip -dc "$work/root/usr/share/man/man1/docview-mkdoc.1.gz" | grep -q '^\.TH DOCVIEW-MKDOC 1' ||
     fail "docview-mkdoc(1)"
 
-# lintian, Debian's judge of packages, finds no error and no warning.
+# lintian, Debian's judge of packages, finds nothing, not even a pedantic
+# note (what it is told to pass over is listed as overridden), but for the
+# hardening notes: this tree is not built with Debian's flags (make deb's
+# is).
 if ! command -v lintian >/dev/null 2>&1; then
     echo "package test: all in place; lintian is not installed, so not judged (skipped)"
     exit 77
 fi
-if ! lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
-    grep -Eq '^[EW]: ' "$work/lintian"; then
+lintian --pedantic --display-info "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+if grep -E '^[EWIP]: ' "$work/lintian" | grep -vq ': hardening-'; then
     fail "lintian: $(cat "$work/lintian")"
 fi
 echo "package test: all in place, and lintian finds nothing wrong"

@@ -98,9 +98,11 @@ TEST(Stress, TerminalClosingUnderTheProgramEndsIt) {
 // The program under valgrind's memcheck: every way through it ends without
 // a memory error (valgrind's own exit status 99 says there was one).
 TEST(Stress, MemcheckFindsNoError) {
-    const std::vector<std::string> valgrind = {VALGRIND_BINARY, "--quiet", "--error-exitcode=99",
-                                               "--leak-check=full",
-                                               "--errors-for-leak-kinds=definite"};
+    std::vector<std::string> valgrind = {VALGRIND_BINARY, "--quiet", "--error-exitcode=99",
+                                         "--leak-check=full", "--errors-for-leak-kinds=definite"};
+    if (const std::string suppressions = MEMCHECK_SUPPRESSIONS; !suppressions.empty()) {
+        valgrind.push_back("--suppressions=" + suppressions);
+    }
     struct Road {
         const char* name;
         int lines;

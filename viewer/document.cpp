@@ -12,6 +12,11 @@
 namespace viewer {
 namespace {
 
+// Sizes and places in the document are measured in 64 bits on every
+// target, the 32-bit ones too (the build asks for 64-bit file offsets):
+// a document of several GiB is measured, never taken for missing.
+static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits");
+
 // A page load mostly stops well before the end: it reads in pieces the size
 // of what the page load before took, with room for a longer line, so that
 // a one-line move takes one read.

@@ -1,6 +1,8 @@
 // Helpers shared by the end-to-end tests of the real program.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +13,17 @@
 
 namespace testing_support {
 
-inline const std::string kBinary = DOCVIEW_BINARY;
+// The viewer built with the tests, and the one the suites run: the same,
+// unless DOCVIEW_TEST_BINARY names another (make cross names this
+// viewer built for another architecture, run under qemu).
+inline const std::string kNativeBinary = DOCVIEW_BINARY;
+inline std::string BinaryUnderTest() {
+    const char* other = std::getenv("DOCVIEW_TEST_BINARY");
+    // Made absolute: each run starts in a directory of its own.
+    return other != nullptr && *other != '\0' ? std::filesystem::absolute(other).string()
+                                              : kNativeBinary;
+}
+inline const std::string kBinary = BinaryUnderTest();
 inline const std::string kStrace = STRACE_BINARY;
 
 inline const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPageDown = "\x1b[6~", kHome = "\x1b[H",

@@ -303,7 +303,7 @@ bool PtySession::WaitFor(const std::function<bool()>& done, int timeout_ms) {
         if (left.count() <= 0) {
             return false;
         }
-        Pump(static_cast<int>(std::min<long>(left.count(), 50)));
+        Pump(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
     }
     return true;
 }
