@@ -283,14 +283,14 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     std::string picture = ScreenText(session.Terminal().Read());
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
-    // Nothing of the program's own is written on the way out: the scroll
-    // region is reset, the alternate screen left, the last picture drawn
-    // again on the normal screen, and the terminal's default colours set.
+    // Nothing of the program's own is written on the way out, and the most
+    // important first: the end of anything cut short, the alternate screen
+    // left, the default pen, the scroll region reset; then the last picture
+    // drawn again on the normal screen, and the terminal's default colours.
     std::string way_out = session.Output().substr(shown);
-    EXPECT_EQ(0u, way_out.find(std::string("\x1b"
-                                           "7\x1b[r\x1b"
-                                           "8") +
-                               std::string(console::sequence::kLeaveAlternateScreen)))
+    using namespace console::sequence;
+    EXPECT_EQ(0u, way_out.find(std::string(kEndCutShort) + std::string(kLeaveAlternateScreen) +
+                               std::string(kDefaultColours) + std::string(kResetRegion)))
         << way_out;
     EXPECT_TRUE(way_out.ends_with("\x1b[0m"));
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
@@ -687,18 +687,27 @@ TEST(EndToEnd, TheHolesOfASparseDocumentAreNotRead) {
 // are not left for the shell: the interrupt ends the run with the queue
 // emptied. The count is held up by a slow document read, so that the
 // keys come in after Ctrl-C and before the run acts on it.
-TEST(EndToEnd, KeysTypedAfterCtrlCAreDiscarded) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(
-        OptionsFor(dir, {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
-                         "inject=read:delay_enter=400000", "-P", kDocumentFileName}));
-    ASSERT_TRUE(session.WaitForText("Reading File Length"));
-    session.Send(kInterrupt);
-    session.Settle(50);
-    session.Send("ls\r");
-    EXPECT_EQ(255, session.WaitExit());
-    EXPECT_EQ("", session.UnreadInput());
+TEST(EndToEnd, KeysTypedBeforeCtrlCAreDiscarded) {
+    // The interrupt key, and SIGINT sent from outside, which the line
+    // discipline does not answer by throwing the typed keys away.
+    for (bool typed : {true, false}) {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(50));
+        PtySession session(
+            OptionsFor(dir, {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                             "inject=read:delay_enter=400000", "-P", kDocumentFileName}));
+        ASSERT_TRUE(session.WaitForText("Reading File Length"));
+        session.Send("ls\r");
+        session.Settle(50);
+        if (typed) {
+            session.Send(kInterrupt);
+        } else {
+            kill(ChildOf(session.Pid()), SIGINT);
+        }
+        EXPECT_EQ(255, session.WaitExit()) << typed;
+        EXPECT_EQ("", session.UnreadInput()) << typed;
+        EXPECT_EQ("^C", RowBytes(session, 2).substr(0, 2)) << typed;
+    }
 }
 
 // Another program on the terminal that sets it back to cooked modes while

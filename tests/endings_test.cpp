@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "console/sequences.hpp"
 #include "console/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
@@ -27,18 +28,22 @@ namespace {
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
-// The output without a last glyph or sequence that the terminal's buffer
-// took only in part when it stopped reading: nothing can complete it then.
-std::string WithoutCutTail(const std::string& output) {
+// The output without the glyphs and sequences that a stall cut short and a
+// CAN then ended: what is left must be whole, to its last byte.
+std::string WithoutCancelledUnits(const std::string& output) {
+    std::string kept;
     std::size_t at = 0;
     while (at < output.size()) {
-        std::size_t length = console::tty::UnitLength(output, at);
-        if (at + length > output.size()) {
-            return output.substr(0, at);
+        std::size_t length = std::min(console::tty::UnitLength(output, at), output.size() - at);
+        std::size_t cancel = output.find(console::sequence::kCancel, at + 1);
+        if (output[at] != console::sequence::kCancel && cancel < at + length) {
+            at = cancel;
+            continue;
         }
+        kept.append(output, at, length);
         at += length;
     }
-    return output;
+    return kept;
 }
 
 // Answers keys until the terminal's buffer is full and the program waits
@@ -84,7 +89,7 @@ TEST_P(StalledTerminal, EndingSignalEndsTheRunAtOnce) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
     session.ResumeReading();
     session.Settle(100);
-    EXPECT_EQ("", NonPortable(WithoutCutTail(session.Output())));
+    EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
@@ -141,15 +146,6 @@ TEST(Endings, SuspendAndResumeTwice) {
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
-}
-
-// The first child of a process.
-pid_t ChildOf(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 // Signals delivered at many points of a run's way out always find the
