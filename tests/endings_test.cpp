@@ -103,6 +103,118 @@ INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
                                            StallCase{"InterruptWithRegion", SIGINT, true}),
                          testing_support::ByName);
 
+// Whether G0 is left as the line-drawing set: a 'q' written then shows
+// as a line.
+bool LineDrawingLeft(PtySession& session) {
+    session.Terminal().Feed("\x1b[25;80Hq");
+    return session.Terminal().RowText(25).find('q') == std::string::npos;
+}
+
+// A document of 1000 lines whose text is mostly glyphs of more than one
+// byte in UTF-8, each line its own: a stall cuts a glyph short most often.
+std::string GlyphLine(int n) {
+    std::string line = NumberedLines(1, n).substr(0, 9) + " ";
+    line.append(60, static_cast<char>(0xB0 + n % 40));
+    return line;
+}
+
+std::string GlyphLines() {
+    std::string document;
+    for (int n = 1; n <= 1000; ++n) {
+        document += GlyphLine(n) + "\r\n";
+    }
+    return document;
+}
+
+// What the normal screen must show once the stalled terminal has read
+// everything: the viewer's whole last picture, whichever page it was (the
+// status bar names its last line), with no glyph that a cut left behind.
+std::string WholeLastPicture(PtySession& session, bool glyphs) {
+    std::string status = RowBytes(session, 25);
+    std::size_t at = status.find("LiNe [");
+    if (at == std::string::npos) {
+        return "no status bar: " + status;
+    }
+    int last = std::stoi(status.substr(at + 6, 4));
+    std::string wrong;
+    for (int row = 3; row <= 23; ++row) {
+        int n = last - 23 + row;
+        std::string line = glyphs ? GlyphLine(n) : NumberedLines(1, n).substr(0, 34);
+        std::string shown = RowBytes(session, row);
+        if (shown.substr(0, line.size()) != line) {
+            wrong += "row " + std::to_string(row) + ": " + shown + "\n";
+        }
+    }
+    for (int row = 1; row <= 25; ++row) {
+        if (session.Terminal().RowText(row).find("\xEF\xBF\xBD") != std::string::npos) {
+            wrong += "a glyph cut short on row " + std::to_string(row) + "\n";
+        }
+    }
+    return wrong;
+}
+
+struct StallEndCase {
+    const char* name;
+    int sig;
+    int status;  // -1: stopped
+    bool seven_bit;  // else UTF-8, on a document of glyphs, where the stall cuts one
+};
+
+PRINT_CASES_BY_NAME(StallEndCase)
+
+class StallThenEnd : public ::testing::TestWithParam<StallEndCase> {};
+
+// The terminal stops reading while page keys are typed, and the run ends
+// (or stops): once the terminal reads again, every byte written leaves it
+// on the normal screen with the last picture, the default pen, no scroll
+// region and the ASCII set, and no glyph or sequence is left cut short:
+// the hand-back threw away what the terminal had not taken, and began by
+// ending what the stall had cut.
+TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
+    const StallEndCase& c = GetParam();
+    TempDir dir;
+    dir.WriteDocument(c.seven_bit ? NumberedLines(1000) : GlyphLines());
+    PtySession::Options options = OptionsFor(dir);
+    if (c.seven_bit) {
+        options.env = {"TERM=xterm", "LC_ALL=C"};
+    }
+    PtySession session(options);
+    StallMidFrame(session, true);
+    ASSERT_FALSE(session.Exited());
+    kill(session.Pid(), c.sig == 0 ? SIGRTMIN : c.sig);
+    if (c.status < 0) {
+        ASSERT_TRUE(session.WaitStopped(2000));
+    } else {
+        EXPECT_EQ(c.status, session.WaitExit(2000));
+    }
+    session.ResumeReading();
+    session.Settle(200);
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    EXPECT_EQ("", WholeLastPicture(session, !c.seven_bit));
+    EXPECT_TRUE(session.Terminal().DefaultPen());
+    EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()),
+                              c.seven_bit ? Wire::kSevenBit : Wire::kUtf8));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_FALSE(LineDrawingLeft(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, StallThenEnd,
+    ::testing::Values(StallEndCase{"Term", SIGTERM, 255, false},
+                      StallEndCase{"Hangup", SIGHUP, 255, false},
+                      StallEndCase{"Quit", SIGQUIT, 255, false},
+                      StallEndCase{"Interrupt", SIGINT, 255, false},
+                      StallEndCase{"User1", SIGUSR1, 255, false},
+                      StallEndCase{"Alarm", SIGALRM, 255, false},
+                      StallEndCase{"RealTime", 0, 255, false},
+                      StallEndCase{"Suspend", SIGTSTP, -1, false},
+                      StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
+                      StallEndCase{"TermSevenBit", SIGTERM, 255, true},
+                      StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
+                      StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
+    testing_support::ByName);
+
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.
 TEST(Endings, SuspendWhileStalledStopsWithTheModesHandedBack) {
