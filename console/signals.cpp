@@ -90,20 +90,25 @@ Role RoleOf(int sig) {
     }
 }
 
-// The interrupt key and the terminal's hang-up come from the terminal
-// itself (the kernel sends them: si_code SI_KERNEL). When the program was
-// started with one of them ignored (a script's `cmd &`, nohup), the same
-// signal sent from outside by kill stays ignored, but the terminal's own
-// still acts: the key is the user's own request, and a terminal that has
-// gone leaves nothing to view on.
+// The interrupt key and the terminal's hang-up: when the program was
+// started with one of them ignored (a script's `cmd &`, nohup), the signal
+// sent from outside stays ignored, but the terminal's own still acts
+// (IgnoredAsAtStart).
 bool OnlyTheTerminalsOwn(int sig) {
     return sig == SIGINT || sig == SIGHUP;
 }
 
-// Whether a signal that was ignored at start is to be ignored now.
+// Whether a signal that was ignored at start is to be ignored now: all
+// but the terminal's own. The interrupt key is the user's own request: the
+// terminal itself sends it (si_code SI_KERNEL), where kill sends SIGINT from
+// outside. A hang-up counts when the terminal has gone, whoever sent the
+// signal (the shell passes its own hang-up on to its jobs by kill): there
+// is nothing left to view on.
 bool IgnoredAsAtStart(int sig, const siginfo_t* info) {
-    return sigismember(&g_notes.ignored_at_start, sig) == 1 &&
-           (info == nullptr || info->si_code != SI_KERNEL);
+    if (sigismember(&g_notes.ignored_at_start, sig) != 1) {
+        return false;
+    }
+    return sig == SIGHUP ? !tty::Gone() : info == nullptr || info->si_code != SI_KERNEL;
 }
 
 void Wake() {

@@ -220,7 +220,10 @@ std::size_t WriteUntilNoted(std::string_view bytes, std::size_t sent) {
         } else if (n < 0 && errno == EAGAIN) {
             WaitForRoom();
         } else if (n == 0 || errno != EINTR) {
-            return bytes.size();  // the terminal is gone; output has nowhere to go
+            // The terminal is gone (hung up, under nohup too): nothing is
+            // left to view on, and the run ends as on SIGHUP.
+            NoteEnding();
+            return sent;
         }
     }
     return sent;
@@ -250,6 +253,11 @@ int Descriptor() {
 
 bool InForeground() {
     return g_held.foreground != 0;
+}
+
+bool Gone() {
+    pollfd terminal{g_held.fd, POLLOUT, 0};
+    return poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 void LookForForeground() {

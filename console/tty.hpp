@@ -59,6 +59,9 @@ bool InForeground();
 // and when the terminal hangs up. Safe in a signal handler.
 void LookForForeground();
 
+// Whether the terminal has hung up. Safe in a signal handler.
+bool Gone();
+
 // What a paint left on the terminal, for the hand-back to undo.
 void NoteShown(bool region_set, Colours current_colours);
 
@@ -78,8 +81,8 @@ bool AwaitForeground();
 
 // Writes the bytes, waiting for room while the terminal's buffer is full;
 // a signal noted meanwhile that ends the run ends it, and Ctrl-Z stops it,
-// each at the end of the glyph or sequence being written. Stops quietly
-// when the terminal is gone. A background job writes nothing: it first
+// each at the end of the glyph or sequence being written. A terminal that
+// has gone ends the run with 255, as its hang-up does. A background job writes nothing: it first
 // waits for the foreground (AwaitForeground).
 void Write(std::string_view bytes);
 

@@ -856,7 +856,7 @@ struct ArgumentCase {
     const char* name;
     std::vector<std::string> arguments;
     int status;
-    const char* out;    // the start of standard output
+    const char* out;    // standard output, whole
     const char* error;  // standard error
     bool runs;          // the run happens (the refusal screen: no document here)
 };
@@ -875,7 +875,7 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
     PtySession session(options);
     EXPECT_EQ(c.status, session.WaitExit());
     session.Settle(50);
-    EXPECT_EQ(0u, ReadFile(options.stdout_file).find(c.out)) << ReadFile(options.stdout_file);
+    EXPECT_EQ(c.out, ReadFile(options.stdout_file));
     EXPECT_EQ(c.error, ReadFile(options.stderr_file));
     if (c.runs) {
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
@@ -885,6 +885,17 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
 
+const char* const kUsage =
+    "Usage: docview [--help | --version]\n"
+    "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
+    "21 lines at a time, between a title bar and a status bar.\n"
+    "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
+    "go to the first and the last page, Escape ends with the closing banner;\n"
+    "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
+    "To show a text file of your own, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n"
+    "See docview(1) and docview-mkdoc(1).\n";
+
 const char* const kArgumentsNotRead =
     "docview: arguments are not read; to show a file, make it the document first: "
     "docview-mkdoc FILE && docview\n";
@@ -892,9 +903,9 @@ const char* const kArgumentsNotRead =
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Arguments,
     ::testing::Values(
-        ArgumentCase{"Help", {"--help"}, 0, "Usage: docview", "", false},
-        ArgumentCase{"ShortHelp", {"-h"}, 0, "Usage: docview", "", false},
-        ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, "Usage: docview", "", false},
+        ArgumentCase{"Help", {"--help"}, 0, kUsage, "", false},
+        ArgumentCase{"ShortHelp", {"-h"}, 0, kUsage, "", false},
+        ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, kUsage, "", false},
         ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
         ArgumentCase{"None", {}, 2, "", "", true},
         ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
@@ -980,30 +991,47 @@ TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
 }
 
-// The usage that cannot be written is a failure, and says so: standard
-// output on a full disk, or closed.
+// The usage or the version that cannot be written is a failure, and says
+// so in one line: standard output on a full disk, closed, or a pipe whose
+// reader has gone (not a death by SIGPIPE).
 TEST(EndToEnd, HelpThatCannotBeWrittenFailsAndSaysSo) {
-    for (bool closed : {false, true}) {
-        int errors[2];
-        ASSERT_EQ(0, pipe(errors));
-        pid_t child = fork();
-        if (child == 0) {
-            if (closed) {
-                close(1);
-            } else {
-                dup2(open("/dev/full", O_WRONLY), 1);
+    enum class Out { kFull, kClosed, kReaderGone };
+    for (Out out : {Out::kFull, Out::kClosed, Out::kReaderGone}) {
+        for (const char* argument : {"--help", "-h", "--version"}) {
+            int errors[2], pipe_out[2];
+            ASSERT_EQ(0, pipe(errors));
+            ASSERT_EQ(0, pipe(pipe_out));
+            if (out == Out::kReaderGone) {
+                close(pipe_out[0]);
             }
-            dup2(errors[1], 2);
-            execl(kBinary.c_str(), kBinary.c_str(), "--help", static_cast<char*>(nullptr));
-            _exit(127);
+            pid_t child = fork();
+            if (child == 0) {
+                if (out == Out::kClosed) {
+                    close(1);
+                } else if (out == Out::kFull) {
+                    dup2(open("/dev/full", O_WRONLY), 1);
+                } else {
+                    dup2(pipe_out[1], 1);
+                }
+                dup2(errors[1], 2);
+                signal(SIGPIPE, SIG_DFL);
+                execl(kBinary.c_str(), kBinary.c_str(), argument, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(errors[1]);
+            close(pipe_out[1]);
+            if (out != Out::kReaderGone) {
+                close(pipe_out[0]);
+            }
+            std::string message = ReadToEnd(errors[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::string name = std::string(argument) + " " + std::to_string(static_cast<int>(out));
+            ASSERT_TRUE(WIFEXITED(status)) << name << ": signal " << WTERMSIG(status);
+            EXPECT_EQ(1, WEXITSTATUS(status)) << name;
+            EXPECT_EQ(0u, message.find("docview: cannot write to standard output: ")) << message;
+            EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
         }
-        close(errors[1]);
-        std::string message = ReadToEnd(errors[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(1, WEXITSTATUS(status)) << closed;
-        EXPECT_EQ(0u, message.find("docview: cannot write to standard output: ")) << message;
-        EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
     }
 }
 

@@ -628,6 +628,117 @@ TEST(Endings, UnderNohupTheTerminalClosingEndsTheRun) {
     EXPECT_EQ(255, session.WaitExit(3000));
 }
 
+// A document of long lines, and every read of it slowed: a page load
+// far into it takes seconds.
+struct SlowDocument {
+    TempDir dir;
+    SlowDocument() {
+        std::string document;
+        for (int n = 1; n <= 400; ++n) {
+            document += NumberedLine(n) + std::string(16 * 1024, '.') + "\r\n";
+        }
+        dir.WriteDocument(document);
+    }
+    PtySession::Options Options(const std::string& ignored = "") const {
+        std::vector<std::string> slow = {kStrace, "-f",         "-qq", "-o",
+                                         "/dev/null", "-e",     "trace=read", "-e",
+                                         "inject=read:delay_exit=40000",      "-P",
+                                         kDocumentFileName};
+        PtySession::Options options = OptionsFor(dir, slow);
+        if (!ignored.empty()) {
+            std::string command = "trap '' " + ignored + "; exec";
+            for (const std::string& word : options.argv) {
+                command += " '" + word + "'";
+            }
+            options.argv = {"/bin/sh", "-c", command};
+        }
+        return options;
+    }
+};
+
+// Starts a page load that takes seconds: End, far into the slow document.
+void StartSlowPageLoad(PtySession& session) {
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return RowBytes(session, 25).find("[0021] oF [0400]") != std::string::npos; },
+        20000));
+    session.Settle(50);
+    session.Send(kEnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Settle(20);
+    ASSERT_FALSE(session.Exited());
+    ASSERT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [0400]")) << "loaded";
+}
+
+// During a slow page load the interrupt key, or SIGINT from outside, ends
+// the run within 100 ms, with "^C" after the last picture and 255.
+TEST(Endings, InterruptEndsASlowPageLoadAtOnce) {
+    for (bool typed : {true, false}) {
+        SlowDocument slow;
+        PtySession session(slow.Options());
+        StartSlowPageLoad(session);
+        auto start = Clock::now();
+        if (typed) {
+            session.Send(kInterrupt);
+        } else {
+            kill(ChildOf(session.Pid()), SIGINT);
+        }
+        EXPECT_LT(MsUntilExit(session, start), 100) << typed;
+        EXPECT_EQ(255, session.WaitExit()) << typed;
+        EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << typed;
+        EXPECT_EQ("^C", RowBytes(session, 24).substr(0, 2)) << typed;
+        EXPECT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [0400]")) << typed;
+        EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes())) << typed;
+    }
+}
+
+// Started with SIGINT ignored (a script's `cmd &`, some launchers), the
+// interrupt key still ends the run with "^C" and 255: it is the user's own
+// request. SIGINT sent from outside stays ignored (above).
+TEST(Endings, InterruptKeyEndsTheRunThoughSigintWasIgnoredAtStart) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(IgnoringAtStart(dir, "INT"));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Signal(SIGINT);
+    session.Settle(200);
+    ASSERT_FALSE(session.Exited()) << "SIGINT from outside stays ignored";
+    session.Send(kInterrupt);
+    EXPECT_EQ(255, session.WaitExit(2000));
+    EXPECT_EQ("^C", RowBytes(session, 24).substr(0, 2));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// Under nohup (SIGHUP ignored at start), the terminal's hang-up still ends
+// the run at once with 255, during the closing banner (its next write
+// finds the terminal gone) and during a slow page load (the shell's
+// SIGHUP, which counts once the terminal is gone) alike: there is no
+// terminal left to view on.
+TEST(Endings, UnderNohupAHangUpEndsTheBannerAndAPageLoadAtOnce) {
+    {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(50));
+        PtySession session(IgnoringAtStart(dir, "HUP"));
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+        session.Send(kEscape);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // into the sweep
+        ASSERT_FALSE(session.Exited());
+        auto start = Clock::now();
+        session.Hangup();
+        EXPECT_LT(MsUntilExit(session, start), 100) << "banner";
+        EXPECT_EQ(255, session.WaitExit()) << "banner";
+    }
+    {
+        SlowDocument slow;
+        PtySession session(slow.Options("HUP"));
+        StartSlowPageLoad(session);
+        auto start = Clock::now();
+        session.Hangup();
+        kill(ChildOf(session.Pid()), SIGHUP);  // as a shell passes its hang-up on
+        EXPECT_LT(MsUntilExit(session, start), 100) << "page load";
+        EXPECT_EQ(255, session.WaitExit()) << "page load";
+    }
+}
+
 // The modes a shell at its prompt may have set meanwhile: its own line
 // editing, no echo, no canonical input. A background job's end must leave
 // them as they are.
