@@ -148,9 +148,17 @@ void Converter::Text(char32_t c) {
     }
 }
 
+// The viewer keeps the first MaxLineLength bytes of a line: the rest is
+// counted (the account reports long lines) but not written, so that an
+// endless line makes a bounded document.
 void Converter::WriteHeld(std::size_t count) {
+    std::size_t before = document_.size();
     glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), document_, tally_);
     held_.Drop(count);
+    std::size_t added = document_.size() - before;
+    std::size_t room = viewer::MaxLineLength - std::min(line_bytes_, viewer::MaxLineLength);
+    document_.resize(before + std::min(added, room));
+    line_bytes_ += added;
 }
 
 void Converter::EndLine() {
@@ -162,6 +170,7 @@ void Converter::EndLine() {
         account_.long_lines.push_back({Line(), tally_.columns});
     }
     document_ += viewer::kLineEnd;
+    line_bytes_ = 0;
     ++account_.lines;
     tally_ = {};
     line_begun_ = false;

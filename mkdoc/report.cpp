@@ -106,10 +106,12 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
     if (destination.force) {
         tool += " --force";
     }
-    // A command line that mends the text on its way in.
+    // A command line that mends the text on its way in. A name that begins
+    // with '-' would be taken for an option there: it goes as ./name.
+    std::string operand = (name.starts_with('-') ? "./" : "") + std::string(name);
     auto mended = [&](const std::string& command) {
         return name.empty() ? "... | " + command + " | " + tool
-                            : command + " " + Quoted(Shown(name)) + " | " + tool;
+                            : command + " " + Quoted(Shown(operand)) + " | " + tool;
     };
     std::string most = std::to_string(viewer::MaxDocumentLines);
     if (refusal.too_many_lines) {

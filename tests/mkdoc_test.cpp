@@ -290,7 +290,8 @@ TEST(Mkdoc, LongLinesKeepTheirAccents) {
             text += "e\xCC\x81";
         }
         mkdoc::Conversion out = mkdoc::Convert(text + "\n");
-        EXPECT_EQ(start + std::string(10000, '\x82') + "\r\n", out.document);
+        // Counted whole, written as far as the viewer keeps a line.
+        EXPECT_EQ((start + std::string(10000, '\x82')).substr(0, 255) + "\r\n", out.document);
         EXPECT_EQ(0, out.account.nearest.count);
         ASSERT_EQ(1u, out.account.long_lines.size());
         EXPECT_EQ(10000 + static_cast<int>(start.size()), out.account.long_lines[0].columns);
@@ -401,6 +402,16 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
                   {".", true},
                   "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 l1.txt | "
                   "docview-mkdoc --force"},
+             // A name that begins with '-' is not taken for an option.
+             Case{too_long,
+                  "-n5",
+                  {".", false},
+                  "cut it first, for example: head -n 1000 ./-n5 | docview-mkdoc"},
+             Case{latin1,
+                  "--help me",
+                  {".", false},
+                  "if it is Latin-1, convert it first: iconv -f LATIN1 -t UTF-8 './--help me' | "
+                  "docview-mkdoc"},
          }) {
         EXPECT_EQ(c.offered, mkdoc::RefusalOf(c.refusal, c.name, c.destination).back());
     }
