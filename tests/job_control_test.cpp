@@ -228,7 +228,12 @@ TEST_P(JobControl, SuspendAndBringBackTwentyTimes) {
     Start();
     for (int time = 1; time <= 20; ++time) {
         ASSERT_TRUE(Suspend(bash_)) << "time " << time;
-        EXPECT_FALSE(bash_.Terminal().OnAlternateScreen()) << time;
+        // Run directly, it has handed the terminal back. Under a parent
+        // that stopped at once the shell may have taken the terminal first:
+        // then the viewer, in the background, writes nothing and only stops.
+        if (std::string(GetParam().name) == "Direct") {
+            EXPECT_FALSE(bash_.Terminal().OnAlternateScreen()) << time;
+        }
         BringBack(time);
     }
     bash_.Send(kDown);
