@@ -180,6 +180,15 @@ TEST_P(HandBackColours, TheShellWritesInTheTerminalsDefaultColours) {
     // the other tests, on the normal screen).
     EXPECT_EQ(1, session.Terminal().alternate_screen_entered);
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    // Left once: the last picture is drawn on the normal screen once, not
+    // again by the hand-back after the ending drew it.
+    const std::string leave = "\x1b[?1049l";
+    std::size_t left = 0;
+    for (std::size_t at = session.Output().find(leave); at != std::string::npos;
+         at = session.Output().find(leave, at + 1)) {
+        ++left;
+    }
+    EXPECT_EQ(1u, left);
     EXPECT_TRUE(session.Terminal().DefaultPen());
     console::Frame before = session.Terminal().Read();
     session.Terminal().Feed("$ ");  // the shell's prompt
@@ -469,8 +478,9 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
 }
 
-// The system calls a turn makes between reading the key and writing the
-// answer, by their names ("newfstatat" and "statx" as "fstat").
+// The system calls a turn makes from reading the key to the next wait for
+// one, the answer's write among them, by their names ("newfstatat" and
+// "statx" as "fstat").
 std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const std::string& key) {
     std::istringstream lines(trace);
     std::vector<std::string> calls;
@@ -481,16 +491,17 @@ std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const st
             answering = name == "read" && line.find(", \"" + key + "\",") != std::string::npos;
             continue;
         }
-        calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
-        if (name == "write") {
+        if (name == "poll") {
             break;
         }
+        calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
     }
     return calls;
 }
 
 // A one-line move asks nothing of the system but the key, the document
-// opened again and read in one piece from its first byte, and the answer:
+// opened again and read in one piece from its first byte, and the answer
+// in one write:
 // no second look at a terminal just read to its end, and no read in pieces
 // smaller than what the page before needed. The document is 80 KB.
 TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
@@ -513,7 +524,10 @@ TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
     ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
     session.Send(kEscape);
     ASSERT_EQ(0, session.WaitExit());
-    const std::vector<std::string> expected = {"close", "openat", "fstat", "read", "write"};
+    // Then, before the wait, one look at the modes (TCGETS), in case another
+    // program on the terminal changed them.
+    const std::vector<std::string> expected = {"close", "openat", "fstat", "read", "write",
+                                               "ioctl"};
     std::string calls = ReadFile(trace);
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[A"));
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[B"));

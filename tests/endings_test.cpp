@@ -537,7 +537,17 @@ TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
     EXPECT_EQ("", NonPortable(session.Output()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, EverySignal, ::testing::ValuesIn(EndingSignalsOneToThirtyOne()),
+// The ending signals from 1 to 31, and the real-time ones at both ends of
+// their range and one inside it, none of which the program asks for.
+std::vector<SignalCase> EndingSignalsAndRealTimeOnes() {
+    std::vector<SignalCase> cases = EndingSignalsOneToThirtyOne();
+    cases.push_back({"RTMIN", SIGRTMIN});
+    cases.push_back({"RTMIN1", SIGRTMIN + 1});
+    cases.push_back({"RTMAX", SIGRTMAX});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EverySignal, ::testing::ValuesIn(EndingSignalsAndRealTimeOnes()),
                          testing_support::ByName);
 
 class SignalWhileBusy : public ::testing::TestWithParam<SignalCase> {};
