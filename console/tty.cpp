@@ -37,6 +37,8 @@ struct HeldTerminal {
     volatile sig_atomic_t colours_kept = 0;
     volatile sig_atomic_t writing = 0;  // a write or a hand-back is under way
     volatile sig_atomic_t handed_back = 0;
+    // A hand-back is under way: no handler may set the raw modes again.
+    volatile sig_atomic_t handing_back = 0;
     volatile sig_atomic_t foreground = 1;  // as InForeground says
     // The interrupt key came: the terminal keeps its output on the next one
     // (NOFLSH), and the next write begins by ending what the first one's
@@ -331,6 +333,7 @@ void HandBack(After after, int timeout_ms) {
     // inside the hand-back's.
     sig_atomic_t was_writing = g_held.writing;
     g_held.writing = 1;
+    g_held.handing_back = 1;
     LookForForeground();    // a parent stopped by Ctrl-Z may have let the shell take it
     if (InForeground()) {   // else the foreground job owns the terminal and its modes
         std::size_t size = HandBackBytes(g_hand_back_bytes, after);
@@ -353,6 +356,7 @@ void HandBack(After after, int timeout_ms) {
     }
     g_held.writing = was_writing;
     g_held.handed_back = after == After::kStop ? 0 : 1;
+    g_held.handing_back = 0;
 }
 
 bool HandedBack() {
@@ -395,7 +399,7 @@ void NoteContinued() {
 
 bool TakeBack() {
     LookForForeground();
-    if (!InForeground()) {
+    if (!InForeground() || g_held.handing_back || g_held.handed_back) {
         return false;
     }
     termios raw = RawModesNow();
@@ -419,7 +423,7 @@ bool RetakeRawIfChanged() {
 
 void KeepOutputOnInterrupt() {
     g_held.output_cut = 1;
-    if (!g_held.keep_output) {
+    if (!g_held.keep_output && !g_held.handing_back) {
         g_held.keep_output = 1;
         termios raw = RawModesNow();
         SetModes(raw);
