@@ -334,8 +334,8 @@ void HandBack(After after, int timeout_ms) {
     sig_atomic_t was_writing = g_held.writing;
     g_held.writing = 1;
     g_held.handing_back = 1;
-    LookForForeground();    // a parent stopped by Ctrl-Z may have let the shell take it
-    if (InForeground()) {   // else the foreground job owns the terminal and its modes
+    LookForForeground();   // a parent stopped by Ctrl-Z may have let the shell take it
+    if (InForeground()) {  // else the foreground job owns the terminal and its modes
         std::size_t size = HandBackBytes(g_hand_back_bytes, after);
         if (WriteWithin(g_hand_back_bytes.data(), size, timeout_ms) < size) {
             // The terminal takes nothing more: what it has not shown yet is

@@ -88,9 +88,9 @@ void Write(std::string_view bytes);
 
 // What comes after a hand-back.
 enum class After {
-    kStop,    // the run stops; the terminal is taken again on resume (TakeBack)
-    kEnd,     // the run ends; nothing more is written
-    kReport,  // the run ends with a report, shown in the console's current colours
+    kStop,       // the run stops; the terminal is taken again on resume (TakeBack)
+    kEnd,        // the run ends; nothing more is written
+    kReport,     // the run ends with a report, shown in the console's current colours
     kInterrupt,  // the run ends after "^C" and a line break in those colours
 };
 

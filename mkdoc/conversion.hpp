@@ -80,13 +80,14 @@ class Converter {
     std::string document_;
     std::string pending_;  // the first bytes of a character the next piece ends
     int byte_in_line_ = 0;
-    std::size_t line_bytes_ = 0;  // the document's bytes made of the line so far
     bool after_cr_ = false;  // an LF now is the second half of CR LF
     bool line_begun_ = false;
     EscapeSequences escapes_;
     StruckLine held_;
     GlyphWriter glyphs_;
     LineTally tally_;
+    // The document's bytes made of the line so far.
+    std::size_t line_bytes_ = 0;
 };
 
 // A whole text at once.

@@ -526,8 +526,8 @@ TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
     ASSERT_EQ(0, session.WaitExit());
     // Then, before the wait, one look at the modes (TCGETS), in case another
     // program on the terminal changed them.
-    const std::vector<std::string> expected = {"close", "openat", "fstat", "read", "write",
-                                               "ioctl"};
+    const std::vector<std::string> expected = {"close", "openat", "fstat",
+                                               "read",  "write",  "ioctl"};
     std::string calls = ReadFile(trace);
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[A"));
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[B"));
@@ -916,14 +916,14 @@ const char* const kArgumentsNotRead =
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Arguments,
-    ::testing::Values(
-        ArgumentCase{"Help", {"--help"}, 0, kUsage, "", false},
-        ArgumentCase{"ShortHelp", {"-h"}, 0, kUsage, "", false},
-        ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, kUsage, "", false},
-        ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
-        ArgumentCase{"None", {}, 2, "", "", true},
-        ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
-        ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
+    ::testing::Values(ArgumentCase{"Help", {"--help"}, 0, kUsage, "", false},
+                      ArgumentCase{"ShortHelp", {"-h"}, 0, kUsage, "", false},
+                      ArgumentCase{
+                          "HelpAfterAnother", {"notes.txt", "--help"}, 0, kUsage, "", false},
+                      ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
+                      ArgumentCase{"None", {}, 2, "", "", true},
+                      ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
+                      ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
     testing_support::ByName);
 
 TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {

@@ -156,7 +156,7 @@ std::string WholeLastPicture(PtySession& session, bool glyphs) {
 struct StallEndCase {
     const char* name;
     int sig;
-    int status;  // -1: stopped
+    int status;      // -1: stopped
     bool seven_bit;  // else UTF-8, on a document of glyphs, where the stall cuts one
 };
 
@@ -201,18 +201,15 @@ TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, StallThenEnd,
-    ::testing::Values(StallEndCase{"Term", SIGTERM, 255, false},
-                      StallEndCase{"Hangup", SIGHUP, 255, false},
-                      StallEndCase{"Quit", SIGQUIT, 255, false},
-                      StallEndCase{"Interrupt", SIGINT, 255, false},
-                      StallEndCase{"User1", SIGUSR1, 255, false},
-                      StallEndCase{"Alarm", SIGALRM, 255, false},
-                      StallEndCase{"RealTime", 0, 255, false},
-                      StallEndCase{"Suspend", SIGTSTP, -1, false},
-                      StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
-                      StallEndCase{"TermSevenBit", SIGTERM, 255, true},
-                      StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
-                      StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
+    ::testing::Values(
+        StallEndCase{"Term", SIGTERM, 255, false}, StallEndCase{"Hangup", SIGHUP, 255, false},
+        StallEndCase{"Quit", SIGQUIT, 255, false}, StallEndCase{"Interrupt", SIGINT, 255, false},
+        StallEndCase{"User1", SIGUSR1, 255, false}, StallEndCase{"Alarm", SIGALRM, 255, false},
+        StallEndCase{"RealTime", 0, 255, false}, StallEndCase{"Suspend", SIGTSTP, -1, false},
+        StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
+        StallEndCase{"TermSevenBit", SIGTERM, 255, true},
+        StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
+        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
     testing_support::ByName);
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
@@ -650,9 +647,16 @@ struct SlowDocument {
         dir.WriteDocument(document);
     }
     PtySession::Options Options(const std::string& ignored = "") const {
-        std::vector<std::string> slow = {kStrace, "-f",         "-qq", "-o",
-                                         "/dev/null", "-e",     "trace=read", "-e",
-                                         "inject=read:delay_exit=40000",      "-P",
+        std::vector<std::string> slow = {kStrace,
+                                         "-f",
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-e",
+                                         "trace=read",
+                                         "-e",
+                                         "inject=read:delay_exit=40000",
+                                         "-P",
                                          kDocumentFileName};
         PtySession::Options options = OptionsFor(dir, slow);
         if (!ignored.empty()) {

@@ -103,20 +103,56 @@ PRINT_CASES_BY_NAME(ErrorPath)
 
 const ErrorPath kErrorPaths[] = {
     {"MkdocGivenADirectory", true, {"adir"}, "", "", "", {}, 1, "cannot read adir: "},
-    {"MkdocTemporaryFile", true, {"notes.txt"}, "openat", ".THEDOC-", "EACCES", {}, 1,
+    {"MkdocTemporaryFile",
+     true,
+     {"notes.txt"},
+     "openat",
+     ".THEDOC-",
+     "EACCES",
+     {},
+     1,
      "cannot write in .: Permission denied"},
     {"MkdocLink", true, {"notes.txt"}, "link", "THEDOC", "EPERM", {}, 1, "cannot write "},
-    {"MkdocRename", true, {"--force", "notes.txt"}, "rename", "THEDOC", "EXDEV", {}, 1,
+    {"MkdocRename",
+     true,
+     {"--force", "notes.txt"},
+     "rename",
+     "THEDOC",
+     "EXDEV",
+     {},
+     1,
      "cannot write "},
     // Descriptors 0 to 2, and /dev/tty: no room for the pipe's two.
-    {"ViewerWakePipe", false, {}, "", "", "", {"/usr/bin/prlimit", "--nofile=5"}, 1,
+    {"ViewerWakePipe",
+     false,
+     {},
+     "",
+     "",
+     "",
+     {"/usr/bin/prlimit", "--nofile=5"},
+     1,
      "docview: cannot make a pipe: Too many open files\n"},
-    {"ViewerRawModes", false, {}, "ioctl", "TCSETS", "EIO", {}, 1,
+    {"ViewerRawModes",
+     false,
+     {},
+     "ioctl",
+     "TCSETS",
+     "EIO",
+     {},
+     1,
      "docview: /dev/tty is not a usable terminal: Input/output error\n"},
     // The document's first lseek looks for its data (a failure there only
     // means holes cannot be found: it is read whole); the second, for where
     // that data ends, must not fail.
-    {"ViewerSparseHole", false, {}, "lseek", "", "EIO", {}, 154, "Runtime error 154 at 0002:0000.",
+    {"ViewerSparseHole",
+     false,
+     {},
+     "lseek",
+     "",
+     "EIO",
+     {},
+     154,
+     "Runtime error 154 at 0002:0000.",
      2},
 };
 
@@ -125,8 +161,8 @@ std::vector<std::string> Traced(const std::string& call, const std::string& trac
                                 const std::string& error = "") {
     std::vector<std::string> words = {kStrace, "-f", "-qq", "-o", trace, "-e", "trace=" + call};
     if (fail > 0) {
-        words.insert(words.end(),
-                     {"-e", "inject=" + call + ":error=" + error + ":when=" + std::to_string(fail)});
+        words.insert(words.end(), {"-e", "inject=" + call + ":error=" + error +
+                                             ":when=" + std::to_string(fail)});
     }
     return words;
 }

@@ -59,8 +59,12 @@ class InteractiveBash {
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             const char* argv[] = {BASH_BINARY, "--norc", "--noprofile", "-i", nullptr};
-            const char* env[] = {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
-                                 "INPUTRC=/dev/null",   "PS1=jc> ",       "HISTFILE=/dev/null",
+            const char* env[] = {"TERM=xterm-256color",
+                                 "LC_ALL=C.UTF-8",
+                                 "PATH=/usr/bin:/bin",
+                                 "INPUTRC=/dev/null",
+                                 "PS1=jc> ",
+                                 "HISTFILE=/dev/null",
                                  nullptr};
             execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(env));
             _exit(127);
@@ -97,8 +101,7 @@ class InteractiveBash {
     }
     // Waits until `text` appears in what came after `from`.
     bool WaitForAfter(std::size_t from, const std::string& text, int timeout_ms = 5000) {
-        return WaitFor([&] { return output_.find(text, from) != std::string::npos; },
-                       timeout_ms);
+        return WaitFor([&] { return output_.find(text, from) != std::string::npos; }, timeout_ms);
     }
     void Settle(int quiet_ms) {
         while (Pump(quiet_ms)) {
@@ -116,7 +119,8 @@ class InteractiveBash {
         std::size_t from = output_.size();
         Command("echo status=$?");
         std::size_t at = output_.find("status=", output_.find("status=", from) + 1);
-        return at == std::string::npos ? "" : output_.substr(at + 7, output_.find('\r', at) - at - 7);
+        return at == std::string::npos ? ""
+                                       : output_.substr(at + 7, output_.find('\r', at) - at - 7);
     }
     VtermScreen& Terminal() { return terminal_; }
     const std::string& Output() const { return output_; }
@@ -163,11 +167,10 @@ bool ViewerShows(InteractiveBash& bash, const std::string& status) {
 bool Suspend(InteractiveBash& bash) {
     std::size_t from = bash.Output().size();
     bash.Send(kSuspend);
-    return bash.WaitForAfter(from, "Stopped") &&
-           bash.WaitFor([&] {
-               std::size_t stopped = bash.Output().find("Stopped", from);
-               return bash.Output().find(kPrompt, stopped) != std::string::npos;
-           });
+    return bash.WaitForAfter(from, "Stopped") && bash.WaitFor([&] {
+        std::size_t stopped = bash.Output().find("Stopped", from);
+        return bash.Output().find(kPrompt, stopped) != std::string::npos;
+    });
 }
 
 struct Parent {

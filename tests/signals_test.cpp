@@ -31,42 +31,43 @@ int InChild(const std::function<int()>& check) {
 // interrupt key, continue and resize), and none blocks a fault's, which
 // must still kill at once. All run on their own stack.
 TEST(Signals, HandlersBlockEachOtherAndRunOnTheirOwnStack) {
-    EXPECT_EQ(0, InChild([] {
-        if (!console::InstallSignalHandlers()) {
-            return 1;
-        }
-        const int answered[] = {SIGINT,   SIGTERM,  SIGHUP,   SIGQUIT, SIGTSTP,  SIGCONT,
-                                SIGWINCH, SIGUSR1,  SIGALRM,  SIGIO,   SIGRTMIN, SIGRTMAX};
-        for (int handled : {SIGTERM, SIGINT, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN, SIGSEGV}) {
-            struct sigaction action {};
-            sigaction(handled, nullptr, &action);
-            if ((action.sa_flags & SA_ONSTACK) == 0 || action.sa_handler == SIG_DFL) {
-                return 2;
+    EXPECT_EQ(
+        0, InChild([] {
+            if (!console::InstallSignalHandlers()) {
+                return 1;
             }
-            for (int sig : answered) {
-                if (sigismember(&action.sa_mask, sig) != 1) {
-                    return 3;
+            const int answered[] = {SIGINT,   SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,  SIGCONT,
+                                    SIGWINCH, SIGUSR1, SIGALRM, SIGIO,   SIGRTMIN, SIGRTMAX};
+            for (int handled : {SIGTERM, SIGINT, SIGTSTP, SIGCONT, SIGWINCH, SIGRTMIN, SIGSEGV}) {
+                struct sigaction action {};
+                sigaction(handled, nullptr, &action);
+                if ((action.sa_flags & SA_ONSTACK) == 0 || action.sa_handler == SIG_DFL) {
+                    return 2;
+                }
+                for (int sig : answered) {
+                    if (sigismember(&action.sa_mask, sig) != 1) {
+                        return 3;
+                    }
+                }
+                for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+                    if (sigismember(&action.sa_mask, fault) != 0) {
+                        return 4;
+                    }
                 }
             }
-            for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-                if (sigismember(&action.sa_mask, fault) != 0) {
-                    return 4;
-                }
+            stack_t stack{};
+            if (sigaltstack(nullptr, &stack) != 0 || (stack.ss_flags & SS_DISABLE) != 0 ||
+                stack.ss_size < 16 * 1024) {
+                return 5;
             }
-        }
-        stack_t stack{};
-        if (sigaltstack(nullptr, &stack) != 0 || (stack.ss_flags & SS_DISABLE) != 0 ||
-            stack.ss_size < 16 * 1024) {
-            return 5;
-        }
-        return 0;
-    }));
+            return 0;
+        }));
 }
 
 // What signal(7) says each signal does by default.
 TEST(Signals, EndingSignalsFollowTheDefaults) {
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO, SIGPWR}) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                    SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGIO, SIGPWR}) {
         EXPECT_EQ(console::DefaultAction::kEnd, console::DefaultActionOf(sig)) << sig;
     }
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
