@@ -21,6 +21,9 @@ inline constexpr char kEscape = '\x1b';        // ESC: every sequence starts wit
 inline constexpr char kBell = '\a';            // BEL
 inline constexpr char kCarriageReturn = '\r';  // CR
 inline constexpr char kLineFeed = '\n';        // LF; IND at the bottom margin
+// CAN: abandons any sequence under way and does nothing else (ignored where
+// none is); a glyph cut short ends at it too.
+inline constexpr char kCancel = '\x18';
 
 // The bytes after ESC that say what follows.
 inline constexpr char kControlIntroducer = '[';  // CSI: parameters, then a final byte
@@ -147,6 +150,16 @@ inline constexpr std::string_view kLineDrawingSet = kJoin<kEscape, kDesignateG0,
 inline constexpr std::string_view kAsciiSet = kJoin<kEscape, kDesignateG0, kAsciiFinal>;
 inline constexpr std::string_view kDefaultColours =
     kJoin<kCsi, kSgrReset, kSelectGraphic>;  // SGR 0
+
+// What ends a glyph or sequence that output cut short left unfinished:
+// CAN abandons a sequence in every terminal's parser (where ESC would
+// start a new one whose meaning depends on the next byte); a blank drawn
+// at home then ends a glyph cut short even in a decoder that keeps it
+// pending across controls (libvterm's). Sent only on the alternate screen,
+// where that blank is never seen, or where the picture is drawn over it.
+inline constexpr char kBlank = ' ';
+inline constexpr std::string_view kCancelAll = kJoin<kCancel>;
+inline constexpr std::string_view kEndCutShort = kJoin<kCancel, kCsi, kCursorPosition, kBlank>;
 
 // The alternate screen (the cursor saved, the screen cleared) with the
 // wheel as cursor keys on it, and back to the normal screen. Terminals

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/ending_signals.hpp"
 #include "console/tty.hpp"
 
 namespace console {
@@ -18,87 +19,96 @@ namespace {
 struct SignalNotes {
     std::array<int, 2> wake{-1, -1};
     sigset_t no_nesting{};  // blocked while any handler runs
+    // The signals given a handler though they were ignored at start.
+    sigset_t ignored_at_start{};
+    // The stack the handlers run on, so that a stack overflow still hands
+    // the terminal back before the program dies of SIGSEGV.
+    alignas(16) std::array<char, std::size_t{64} * 1024> stack{};
     volatile sig_atomic_t break_noted = 0;
     volatile sig_atomic_t repaint = 0;
     volatile sig_atomic_t ending = 0;    // an ending signal came during a write
     volatile sig_atomic_t stopping = 0;  // Ctrl-Z came during a write
+    volatile sig_atomic_t key_wait = 0;  // the main loop waits for a key
     // The status the run ends with, once only its report is left to write;
     // -1 until then.
     volatile sig_atomic_t report_end_status = -1;
 };
 SignalNotes g_notes;
 
-// What each signal does to the run, and why. A signal not listed keeps
-// its default: to be ignored (SIGCHLD, SIGURG), to stop (SIGTTIN, SIGTTOU:
-// a background job that touches the terminal waits for the foreground),
-// or it cannot be caught (SIGKILL, SIGSTOP). A signal that was ignored
-// when the program started stays ignored, as shells expect of background
-// jobs and nohup, unless it only asks for the screen to be drawn again.
+// What each signal does to the run, and why. The signals a terminal
+// program answers in its own way are listed; every other signal takes its
+// role from what its default does (console/ending_signals): one that ends
+// the process ends the run (a request to end from outside, or a limit
+// reached: SIGTERM, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGIO, the real-time
+// signals, ...), a fault's hands back and dies of it, and the rest keep
+// their default (to be ignored, SIGCHLD, SIGURG; to stop, SIGTTIN and
+// SIGTTOU: a background job that touches the terminal waits for the
+// foreground; or they cannot be caught, SIGKILL and SIGSTOP). A signal that
+// was ignored when the program started stays ignored, as shells expect of
+// background jobs and nohup, unless it only asks for the screen to be drawn
+// again, or it is the terminal's own (see OnlyTheTerminalsOwn).
 enum class Role {
     kResize,     // noted; the main loop draws the screen again
     kContinue,   // raw modes again, in the foreground, and the screen drawn again
-    kInterrupt,  // noted; the main loop ends the run at its next key read or write
+    kInterrupt,  // "^C" and 255: by the main loop when it looks soon, else at once
     kStop,       // the terminal handed back while stopped, taken again on resume
     kEnd,        // the terminal handed back, then status 255
     kCrash,      // the terminal handed back, then death by the same signal
     kIgnored,    // nothing happens
-    kDefault,    // not listed: left as it is
+    kDefault,    // left as it is
 };
 struct SignalRule {
     int sig;
     Role role;  // cppcheck-suppress unusedStructMember ; read through RoleOf's search
 };
-constexpr std::array<SignalRule, 25> kSignalRules = {{
+constexpr std::array<SignalRule, 5> kOwnRules = {{
     {SIGWINCH, Role::kResize},
     {SIGCONT, Role::kContinue},  // after Ctrl-Z or SIGSTOP
     // The interrupt key: "^C" and 255. To a background job, or while the
     // terminal takes nothing, no "^C" can be shown: as SIGTERM.
     {SIGINT, Role::kInterrupt},
     {SIGTSTP, Role::kStop},  // Ctrl-Z
-    // Asked to end: the operating system's interrupt request.
-    {SIGTERM, Role::kEnd},
-    {SIGHUP, Role::kEnd},  // the terminal hung up, or nohup's signal
-    {SIGQUIT, Role::kEnd},
-    // Signals the program never asks for, whose default is to end the
-    // process: each is a request to end from outside, or a limit reached
-    // (CPU time, file size), and ends the run the same way.
-    {SIGUSR1, Role::kEnd},
-    {SIGUSR2, Role::kEnd},
-    {SIGALRM, Role::kEnd},
-    {SIGVTALRM, Role::kEnd},
-    {SIGPROF, Role::kEnd},
-    {SIGXCPU, Role::kEnd},
-    {SIGXFSZ, Role::kEnd},
-    {SIGSTKFLT, Role::kEnd},
-    {SIGPWR, Role::kEnd},
-    {SIGIO, Role::kEnd},
-    // A fault in the program itself (or one sent from outside): the status
-    // and any core dump say which.
-    {SIGSEGV, Role::kCrash},
-    {SIGBUS, Role::kCrash},
-    {SIGFPE, Role::kCrash},
-    {SIGILL, Role::kCrash},
-    {SIGTRAP, Role::kCrash},
-    {SIGSYS, Role::kCrash},
-    {SIGABRT, Role::kCrash},
     // The report goes to standard output whatever it is: a write to a
     // reader that has gone fails with EPIPE, and the status stays the
     // error number. Also ignored from the very start of main.
     {SIGPIPE, Role::kIgnored},
 }};
 
-// A signal's role: its row, or for a real-time signal (never asked for,
-// ending the process by default) kEnd.
 Role RoleOf(int sig) {
-    const auto* rule = std::find_if(kSignalRules.begin(), kSignalRules.end(),
+    const auto* rule = std::find_if(kOwnRules.begin(), kOwnRules.end(),
                                     [&](const SignalRule& r) { return r.sig == sig; });
-    if (rule != kSignalRules.end()) {
+    if (rule != kOwnRules.end()) {
         return rule->role;
     }
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
-        return Role::kEnd;
+    switch (DefaultActionOf(sig)) {
+        case DefaultAction::kEnd:
+            return Role::kEnd;
+        case DefaultAction::kFault:
+            return Role::kCrash;
+        default:
+            return Role::kDefault;
     }
-    return Role::kDefault;
+}
+
+// The interrupt key and the terminal's hang-up: when the program was
+// started with one of them ignored (a script's `cmd &`, nohup), the signal
+// sent from outside stays ignored, but the terminal's own still acts
+// (IgnoredAsAtStart).
+bool OnlyTheTerminalsOwn(int sig) {
+    return sig == SIGINT || sig == SIGHUP;
+}
+
+// Whether a signal that was ignored at start is to be ignored now: all
+// but the terminal's own. The interrupt key is the user's own request: the
+// terminal itself sends it (si_code SI_KERNEL), where kill sends SIGINT from
+// outside. A hang-up counts when the terminal has gone, whoever sent the
+// signal (the shell passes its own hang-up on to its jobs by kill): there
+// is nothing left to view on.
+bool IgnoredAsAtStart(int sig, const siginfo_t* info) {
+    if (sigismember(&g_notes.ignored_at_start, sig) != 1) {
+        return false;
+    }
+    return sig == SIGHUP ? !tty::Gone() : info == nullptr || info->si_code != SI_KERNEL;
 }
 
 void Wake() {
@@ -106,11 +116,13 @@ void Wake() {
     [[maybe_unused]] ssize_t n = write(g_notes.wake[1], &byte, 1);
 }
 
-void Install(int sig, void (*handler)(int)) {
+using Handler = void (*)(int, siginfo_t*, void*);
+
+void Install(int sig, Handler handler) {
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_sigaction = handler;
     action.sa_mask = g_notes.no_nesting;
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO | SA_ONSTACK;
     sigaction(sig, &action, nullptr);
 }
 
@@ -126,50 +138,67 @@ bool EndReportNow() {
 
 // The operating system asks the run to end: status 255, nothing of the
 // program's own written.
-void OnTerminate(int) {
-    int saved_errno = errno;
+void EndNow() {
     if (EndReportNow() || tty::HandedBack()) {
-        errno = saved_errno;
         return;
     }
     if (tty::Writing()) {
         g_notes.ending = 1;
         Wake();
-        errno = saved_errno;
         return;
     }
     tty::HandBack(tty::After::kEnd, 0);
     _exit(255);
 }
 
-// The interrupt key: noted, and acted on by the console at its next key
-// read or write. Sent to a background job, it can show no "^C": it ends the
-// run as SIGTERM does.
-void OnInterruptKey(int sig) {
+void OnTerminate(int sig, siginfo_t* info, void*) {
     int saved_errno = errno;
-    if (EndReportNow()) {
+    if (!IgnoredAsAtStart(sig, info)) {
+        EndNow();
+    }
+    errno = saved_errno;
+}
+
+// The interrupt key: "^C" and 255. The main loop shows it when it looks at
+// the note soon (waiting for a key, or writing); anywhere else (a slow page
+// load, a pause, a count) the handler ends the run at once, "^C" drawn
+// after the last picture. Sent to a background job, it can show no "^C":
+// it ends the run as SIGTERM does.
+void OnInterruptKey(int sig, siginfo_t* info, void*) {
+    int saved_errno = errno;
+    if (IgnoredAsAtStart(sig, info) || EndReportNow() || tty::HandedBack()) {
+        errno = saved_errno;
         return;
     }
-    if (!tty::HandedBack() && !tty::InForeground()) {
-        OnTerminate(sig);
-    } else if (!tty::HandedBack()) {
-        g_notes.break_noted = 1;
-        Wake();
+    if (!tty::InForeground()) {
+        EndNow();
+    } else {
+        // The key threw away the output not yet shown; a second one must
+        // not throw away the hand-back.
+        tty::KeepOutputOnInterrupt();
+        if (tty::Writing() || g_notes.key_wait) {
+            g_notes.break_noted = 1;
+            Wake();
+        } else {
+            tty::HandBack(tty::After::kInterrupt, 0);
+            _exit(255);
+        }
     }
     errno = saved_errno;
 }
 
 // A resize: the screen is drawn again.
-void OnResize(int) {
+void OnResize(int, siginfo_t*, void*) {
     int saved_errno = errno;
     g_notes.repaint = 1;
     Wake();
     errno = saved_errno;
 }
 
-// Continued after a stop that was not ours (SIGSTOP): raw again, drawn again.
-void OnContinue(int) {
+// Continued: raw again and drawn again, when in the foreground.
+void OnContinue(int, siginfo_t*, void*) {
     int saved_errno = errno;
+    tty::NoteContinued();
     if (!tty::HandedBack() && tty::TakeBack()) {
         NoteRepaint();
     }
@@ -177,7 +206,7 @@ void OnContinue(int) {
 }
 
 // Ctrl-Z: the terminal handed back while stopped, taken again on resume.
-void OnStop(int) {
+void OnStop(int, siginfo_t*, void*) {
     int saved_errno = errno;
     if (tty::Writing()) {
         g_notes.stopping = 1;
@@ -189,46 +218,56 @@ void OnStop(int) {
 }
 
 // A crash: the terminal handed back, then death by the same signal.
-void OnCrash(int sig) {
+void OnCrash(int sig, siginfo_t*, void*) {
     tty::HandBack(tty::After::kEnd, 0);
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-// Gives the signal the handler its role asks for; one ignored at start
-// stays ignored.
-void InstallFor(int sig) {
-    Role role = RoleOf(sig);
-    struct sigaction found {};
-    bool redraws = role == Role::kResize || role == Role::kContinue;
-    if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN && !redraws) {
-        return;
-    }
+Handler HandlerFor(Role role) {
     switch (role) {
         case Role::kResize:
-            Install(sig, OnResize);
-            break;
+            return OnResize;
         case Role::kContinue:
-            Install(sig, OnContinue);
-            break;
+            return OnContinue;
         case Role::kInterrupt:
-            Install(sig, OnInterruptKey);
-            break;
+            return OnInterruptKey;
         case Role::kStop:
-            Install(sig, OnStop);
-            break;
+            return OnStop;
         case Role::kEnd:
-            Install(sig, OnTerminate);
-            break;
+            return OnTerminate;
         case Role::kCrash:
-            Install(sig, OnCrash);
-            break;
+            return OnCrash;
         case Role::kIgnored:
-            signal(sig, SIG_IGN);
-            break;
         case Role::kDefault:
             break;
     }
+    return nullptr;
+}
+
+// Gives the signal the handler its role asks for; one ignored at start
+// stays ignored, but for what only asks for a redraw and for the
+// terminal's own signals.
+void InstallFor(int sig) {
+    Role role = RoleOf(sig);
+    if (role == Role::kIgnored) {
+        signal(sig, SIG_IGN);
+        return;
+    }
+    Handler handler = HandlerFor(role);
+    if (handler == nullptr) {
+        return;
+    }
+    struct sigaction found {};
+    bool ignored = sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+    bool redraws = role == Role::kResize || role == Role::kContinue;
+    if (ignored && !redraws) {
+        if (!OnlyTheTerminalsOwn(sig)) {
+            return;
+        }
+        sigaddset(&g_notes.ignored_at_start, sig);
+    }
+    Install(sig, handler);
 }
 
 }  // namespace
@@ -237,8 +276,13 @@ bool InstallSignalHandlers() {
     if (pipe2(g_notes.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         return false;
     }
+    stack_t stack{};
+    stack.ss_sp = g_notes.stack.data();
+    stack.ss_size = g_notes.stack.size();
+    sigaltstack(&stack, nullptr);
     // No handler runs inside another: none of them nests its writes.
     sigemptyset(&g_notes.no_nesting);
+    sigemptyset(&g_notes.ignored_at_start);
     for (int sig = 1; sig < NSIG; ++sig) {
         Role role = RoleOf(sig);
         if (role != Role::kCrash && role != Role::kIgnored && role != Role::kDefault) {
@@ -306,6 +350,10 @@ bool TakeStopNote() {
     bool noted = g_notes.stopping != 0;
     g_notes.stopping = 0;
     return noted;
+}
+
+void NoteKeyWait(bool waiting) {
+    g_notes.key_wait = waiting ? 1 : 0;
 }
 
 void NoteReportEndStatus(int status) {

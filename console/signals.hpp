@@ -5,15 +5,18 @@
 // console/tty's.
 //
 // As in less, a handler leaves a note and wakes the main loop, which acts:
-// - SIGINT (the interrupt key, in the foreground) and SIGWINCH (a resize)
-//   are only noted;
-// - SIGCONT takes raw mode back (one tcsetattr, nothing written) and notes
-//   that the screen is to be drawn again;
+// - SIGWINCH (a resize) is only noted;
+// - SIGINT (the interrupt key, in the foreground) is noted where the main
+//   loop looks at the note soon (the key wait, a write); anywhere else (a
+//   slow page load, a pause, a count) the handler ends the run at once with
+//   "^C" and 255;
+// - SIGCONT takes raw mode back when in the foreground (one tcsetattr,
+//   nothing written) and notes that the screen is to be drawn again;
 // - an ending signal (SIGTERM, SIGHUP, SIGQUIT and every other signal whose
-//   default ends the process: SIGUSR1, SIGALRM, SIGXCPU, ...) and SIGTSTP
-//   (Ctrl-Z) are only noted while a write or a hand-back is under way, and
-//   the write ends the run with 255 (or stops it) at the end of the glyph
-//   or sequence it is in.
+//   default ends the process: SIGUSR1, SIGALRM, SIGXCPU, the real-time
+//   signals, ...) and SIGTSTP (Ctrl-Z) are only noted while a write or a
+//   hand-back is under way, and the write ends the run with 255 (or stops
+//   it) at the end of the glyph or sequence it is in.
 // A handler acts at once, by the same hand-back as the main loop's
 // (tty::HandBack), only where the main loop could not act in time:
 // - an ending signal or Ctrl-Z outside a write: the main loop may be where
@@ -26,9 +29,11 @@
 //   with its status, the report dropped;
 // - a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT):
 //   the program cannot go on; it hands back and dies of the same signal.
-// A signal ignored at start (nohup, a shell's background job) stays so.
-// Once the terminal has been handed back, the signals change nothing but
-// that.
+// The handlers run on a stack of their own, so a stack overflow hands back
+// too. A signal ignored at start (nohup, a shell's background job) stays
+// so; but the terminal's own interrupt key and hang-up still act (sent
+// from outside, they stay ignored). Once the terminal has been handed back,
+// the signals change nothing but that.
 #pragma once
 
 namespace console {
@@ -59,6 +64,10 @@ void NoteEnding();
 // Ctrl-Z during a write: the write stops the run. True once.
 bool StopNoted();
 bool TakeStopNote();
+
+// Whether the main loop waits for a key, where it looks at the interrupt
+// key's note at once.
+void NoteKeyWait(bool waiting);
 
 // The terminal is handed back and only the report is left to write, whose
 // reader may take nothing more: from now on SIGINT, SIGTERM, SIGHUP and

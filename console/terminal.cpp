@@ -78,6 +78,15 @@ void KeepStandardDescriptorsOpen() {
     }
 }
 
+// Marks the key wait while it lasts, however it ends: there the interrupt
+// key's note is looked at at once.
+struct KeyWait {
+    KeyWait() { NoteKeyWait(true); }
+    ~KeyWait() { NoteKeyWait(false); }
+    KeyWait(const KeyWait&) = delete;
+    KeyWait& operator=(const KeyWait&) = delete;
+};
+
 bool TooSmall(winsize size) {
     return size.ws_row < kRows || size.ws_col < kColumns;
 }
@@ -163,11 +172,14 @@ void TerminalDevice::Show(const Screen& screen, bool awaiting_key) {
     }
     shown_ = screen;
     redraw_ = false;
-    TakeSignalNotes();
     Paint(awaiting_key);
 }
 
+// A background job draws nothing: it stops until it is in the foreground
+// again, and then draws the whole screen.
 void TerminalDevice::Paint(bool awaiting_key) {
+    tty::AwaitForeground();
+    TakeSignalNotes();
     awaiting_key_ = awaiting_key;
     painted_ = true;
     RenderRequest request{Frame::Of(shown_), bells_, clear_outside_};
@@ -258,6 +270,7 @@ void TerminalDevice::CollectKeys(Keyboard& keyboard, bool wait) {
         Redraw();
         Show(shown_, true);
     }
+    KeyWait waiting;
     while (!keyboard.Waiting() && !BreakNoted()) {
         // An unfinished sequence gets 50 ms to complete; a lone Escape is
         // the Escape key.

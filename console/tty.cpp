@@ -36,11 +36,16 @@ struct HeldTerminal {
     // The console's colours were left in force for the report.
     volatile sig_atomic_t colours_kept = 0;
     volatile sig_atomic_t writing = 0;  // a write or a hand-back is under way
-    // A glyph or sequence the terminal took only part of before it stopped
-    // reading: no byte may follow it until its rest has gone out.
-    volatile sig_atomic_t unit_cut = 0;
     volatile sig_atomic_t handed_back = 0;
+    // A hand-back is under way: no handler may set the raw modes again.
+    volatile sig_atomic_t handing_back = 0;
     volatile sig_atomic_t foreground = 1;  // as InForeground says
+    // The interrupt key came: the terminal keeps its output on the next one
+    // (NOFLSH), and the next write begins by ending what the first one's
+    // flush may have cut short.
+    volatile sig_atomic_t keep_output = 0;
+    volatile sig_atomic_t output_cut = 0;
+    volatile sig_atomic_t continues = 0;  // how many times SIGCONT came
 };
 HeldTerminal g_held;
 
@@ -91,35 +96,95 @@ void Append(std::span<char> out, std::size_t& size, std::string_view bytes) {
     size += n;
 }
 
-// The bytes that undo what the program changed: the scroll region, the
-// line-drawing set, the alternate screen (the last picture drawn again on
-// the normal screen, when it does not show it yet), the colours (the
-// terminal's default ones, or, when a report follows, the console's current
-// colours, so that it appears in them, as on the PC), the size it asked
-// for. Safe in a signal handler.
-std::size_t HandBackBytes(std::span<char> bytes, bool report_follows) {
+// The interrupt key's mark, as the console writes it.
+constexpr std::string_view kBreakMark = "^C\r\n";
+
+// The bytes that undo what the program changed, the most important first,
+// so that a terminal that takes only a little gets those: the end of any
+// glyph or sequence cut short, the normal screen, the default pen, no
+// scroll region, the ASCII set; then the last picture drawn again on the
+// normal screen when it does not show it yet, the colours (the terminal's
+// default ones, or, when a report follows, the console's current colours,
+// so that it appears in them, as on the PC; after the interrupt key, "^C"
+// and a line break in them first), and the size it asked for. Safe in a
+// signal handler.
+std::size_t HandBackBytes(std::span<char> bytes, After after) {
     std::size_t size = 0;
+    bool picture = g_held.picture_owed != 0;
+    if (picture) {
+        Append(bytes, size, sequence::kEndCutShort);
+        Append(bytes, size, sequence::kLeaveAlternateScreen);
+    } else {
+        Append(bytes, size, sequence::kCancelAll);
+    }
+    Append(bytes, size, sequence::kDefaultColours);
     if (g_held.region_set) {
         Append(bytes, size, sequence::kResetRegion);
     }
     if (g_held.seven_bit) {
         Append(bytes, size, sequence::kAsciiSet);
     }
-    if (g_held.picture_owed && !g_held.unit_cut) {
-        Append(bytes, size, sequence::kLeaveAlternateScreen);
+    if (picture) {
         std::size_t room = bytes.size() - size - kRoomAfterPicture;
         size += WriteKeptPicture(bytes.subspan(size, room));
         g_held.picture_owed = 0;
     }
     int colours = g_held.colours;
-    if (colours >= 0 && report_follows) {
+    if (colours >= 0 && after == After::kReport) {
         Append(bytes, size, PenSgrOf(static_cast<Colours>(colours)));
         g_held.colours_kept = 1;
-    } else if (colours >= 0) {
+    } else {
+        if (after == After::kInterrupt) {
+            if (colours >= 0) {
+                Append(bytes, size, PenSgrOf(static_cast<Colours>(colours)));
+            }
+            Append(bytes, size, kBreakMark);
+        }
         Append(bytes, size, sequence::kDefaultColours);
     }
     Append(bytes, size, g_held.size_back.View());
     return size;
+}
+
+// Sets the terminal's modes, or flushes its output, only while this
+// process's group has the terminal: a background job's call is refused (a
+// handler that does nothing catches the SIGTTOU, and the call is not
+// restarted), so it is never stopped inside a hand-back and never changes
+// what is now the foreground job's. SIGTTOU blocked or ignored would let
+// the call through instead, whoever has the terminal. False when refused.
+// Safe in a signal handler.
+template <typename Call>
+bool InForegroundOnly(Call call) {
+    struct sigaction refuse {};
+    refuse.sa_handler = [](int) {};
+    struct sigaction before {};
+    sigaction(SIGTTOU, &refuse, &before);
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t mask{};
+    sigprocmask(SIG_UNBLOCK, &ttou, &mask);
+    int done = -1;
+    do {
+        LookForForeground();
+        done = InForeground() ? call() : -1;
+    } while (done != 0 && errno == EINTR && InForeground());
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTTOU, &before, nullptr);
+    return done == 0;
+}
+
+bool SetModes(const termios& modes) {
+    return InForegroundOnly([&] { return tcsetattr(g_held.fd, TCSANOW, &modes); });
+}
+
+// The raw modes, keeping the output on the interrupt key once it has come.
+termios RawModesNow() {
+    termios raw = g_held.raw;
+    if (g_held.keep_output) {
+        raw.c_lflag |= NOFLSH;
+    }
+    return raw;
 }
 
 // Where a frame cut short after `from` bytes may stop: the end of the
@@ -157,7 +222,10 @@ std::size_t WriteUntilNoted(std::string_view bytes, std::size_t sent) {
         } else if (n < 0 && errno == EAGAIN) {
             WaitForRoom();
         } else if (n == 0 || errno != EINTR) {
-            return bytes.size();  // the terminal is gone; output has nowhere to go
+            // The terminal is gone (hung up, under nohup too): nothing is
+            // left to view on, and the run ends as on SIGHUP.
+            NoteEnding();
+            return sent;
         }
     }
     return sent;
@@ -189,6 +257,11 @@ bool InForeground() {
     return g_held.foreground != 0;
 }
 
+bool Gone() {
+    pollfd terminal{g_held.fd, POLLOUT, 0};
+    return poll(&terminal, 1, 0) > 0 && (terminal.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void LookForForeground() {
     pid_t foreground = tcgetpgrp(g_held.fd);
     // A terminal that hung up has no foreground job: what is left of it is
@@ -209,27 +282,45 @@ bool PictureOwed() {
     return g_held.picture_owed != 0;
 }
 
+// A background job writes nothing: before it would, it stops as terminal
+// programs do when output is not theirs to make (SIGTTOU to its process
+// group, so that the shell reports it as stopped), until it is continued in
+// the foreground; SIGCONT's handler then notes that the screen is to be
+// drawn whole. False when it cannot be stopped (SIGTTOU ignored, or no
+// shell left to continue it: an orphaned group): it then writes nothing.
+bool AwaitForeground() {
+    while (!InForeground()) {
+        sig_atomic_t continues = g_held.continues;
+        kill(0, SIGTTOU);  // stops here until continued
+        if (g_held.continues == continues) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Write(std::string_view bytes) {
+    if (!AwaitForeground()) {
+        return;
+    }
     g_held.writing = 1;
+    if (g_held.output_cut) {
+        g_held.output_cut = 0;
+        WriteUntilNoted(sequence::kCancelAll, 0);
+    }
     std::size_t sent = WriteUntilNoted(bytes, 0);
-    std::size_t unit_end = sent;
     if (EndingNoted() || StopNoted()) {
-        unit_end = UnitEnd(bytes, sent);
-        sent += WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
-        g_held.unit_cut = sent < unit_end ? 1 : 0;
+        std::size_t unit_end = UnitEnd(bytes, sent);
+        WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
     }
     if (EndingNoted()) {
         EndForNotedSignal();
     }
     g_held.writing = 0;
     if (TakeStopNote()) {
+        // Resumed, the screen is drawn again whole; the hand-back ended any
+        // glyph cut short.
         Stop(kHandBackMs);
-        // Resumed: the rest of a glyph cut short goes out before anything
-        // else; the screen is drawn again anyway.
-        g_held.writing = 1;
-        WriteUntilNoted(bytes.substr(0, unit_end), sent);
-        g_held.unit_cut = 0;
-        g_held.writing = 0;
     }
     WakeIfNoted();  // the key wait looks at the notes when woken
 }
@@ -242,20 +333,30 @@ void HandBack(After after, int timeout_ms) {
     // inside the hand-back's.
     sig_atomic_t was_writing = g_held.writing;
     g_held.writing = 1;
+    g_held.handing_back = 1;
+    LookForForeground();   // a parent stopped by Ctrl-Z may have let the shell take it
     if (InForeground()) {  // else the foreground job owns the terminal and its modes
-        std::size_t size = HandBackBytes(g_hand_back_bytes, after == After::kReport);
-        if (!g_held.unit_cut) {
-            WriteWithin(g_hand_back_bytes.data(), size, timeout_ms);
+        std::size_t size = HandBackBytes(g_hand_back_bytes, after);
+        if (WriteWithin(g_hand_back_bytes.data(), size, timeout_ms) < size) {
+            // The terminal takes nothing more: what it has not shown yet is
+            // thrown away, as the line discipline does on an interrupt,
+            // and the hand-back goes in whole after it.
+            InForegroundOnly([] { return tcflush(g_held.fd, TCOFLUSH); });
+            WriteWithin(g_hand_back_bytes.data(), size, 0);
+        }
+        if (after == After::kInterrupt) {  // the keys typed ahead go with it
+            InForegroundOnly([] { return tcflush(g_held.fd, TCIFLUSH); });
         }
         g_held.region_set = 0;
         g_held.colours = -1;
-        tcsetattr(g_held.fd, TCSANOW, &g_held.hand_back);
+        SetModes(g_held.hand_back);
     }
     if (EndingNoted()) {
         _exit(255);
     }
     g_held.writing = was_writing;
     g_held.handed_back = after == After::kStop ? 0 : 1;
+    g_held.handing_back = 0;
 }
 
 bool HandedBack() {
@@ -267,32 +368,42 @@ bool Writing() {
 }
 
 void Stop(int timeout_ms) {
+    sig_atomic_t continues = g_held.continues;
     HandBack(After::kStop, timeout_ms);
     // Stopped by the default action of SIGTSTP itself, as the shell expects
-    // of Ctrl-Z; the handler in force is put back on resume.
+    // of Ctrl-Z, once; the handler in force is put back on resume. Not when
+    // it was continued meanwhile (a quick `fg`): that stop is over.
     struct sigaction stop_default {};
     stop_default.sa_handler = SIG_DFL;
     struct sigaction ours {};
     sigaction(SIGTSTP, &stop_default, &ours);
+    sigset_t pending;
+    sigpending(&pending);
+    bool continued = g_held.continues != continues || sigismember(&pending, SIGCONT) == 1;
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);  // stops here until continued
-    // cppcheck-suppress unreachableCode
+    if (!continued) {
+        raise(SIGTSTP);  // stops here until continued
+    }
     sigaction(SIGTSTP, &ours, nullptr);
     if (TakeBack()) {
         NoteRepaint();
     }
 }
 
+void NoteContinued() {
+    g_held.continues = g_held.continues + 1;
+}
+
 bool TakeBack() {
     LookForForeground();
-    if (!InForeground()) {
+    if (!InForeground() || g_held.handing_back || g_held.handed_back) {
         return false;
     }
-    tcsetattr(g_held.fd, TCSANOW, &g_held.raw);
-    return true;
+    termios raw = RawModesNow();
+    return SetModes(raw);
 }
 
 bool RetakeRawIfChanged() {
@@ -300,14 +411,23 @@ bool RetakeRawIfChanged() {
     if (!InForeground() || tcgetattr(g_held.fd, &now) != 0) {
         return false;
     }
-    const termios& raw = g_held.raw;
+    const termios raw = RawModesNow();
     bool same = now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
                 now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] &&
                 now.c_cc[VTIME] == raw.c_cc[VTIME];
     if (!same) {
-        tcsetattr(g_held.fd, TCSANOW, &raw);
+        SetModes(raw);
     }
     return !same;
+}
+
+void KeepOutputOnInterrupt() {
+    g_held.output_cut = 1;
+    if (!g_held.keep_output && !g_held.handing_back) {
+        g_held.keep_output = 1;
+        termios raw = RawModesNow();
+        SetModes(raw);
+    }
 }
 
 void HandBackDefaultColours(int timeout_ms) {

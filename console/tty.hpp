@@ -11,10 +11,13 @@
 //
 // Handing back writes only what the terminal takes without waiting (or
 // within a short deadline from the main loop) and sets the modes with
-// TCSANOW, so a terminal that has stopped reading cannot hold the run. In
-// a background job the terminal belongs to the foreground job: nothing is
-// handed back or taken, and the modes are taken again on return to the
-// foreground.
+// TCSANOW, so a terminal that has stopped reading cannot hold the run:
+// when it takes nothing more, what it has not shown yet is thrown away
+// (TCOFLUSH) and the hand-back goes in after it, beginning with the end of
+// any glyph or sequence cut short. In a background job the terminal
+// belongs to the foreground job: nothing is handed back or taken, no mode
+// is set, and nothing is written (the job stops first, by SIGTTOU); the
+// modes are taken again on return to the foreground.
 #pragma once
 
 #include <termios.h>
@@ -56,6 +59,9 @@ bool InForeground();
 // and when the terminal hangs up. Safe in a signal handler.
 void LookForForeground();
 
+// Whether the terminal has hung up. Safe in a signal handler.
+bool Gone();
+
 // What a paint left on the terminal, for the hand-back to undo.
 void NoteShown(bool region_set, Colours current_colours);
 
@@ -66,17 +72,26 @@ void NoteShown(bool region_set, Colours current_colours);
 void NotePictureOwed(bool owed);
 bool PictureOwed();
 
+// A background job stops here (SIGTTOU to its process group, as the
+// kernel stops a background writer when TOSTOP is set) until it is
+// continued in the foreground, where SIGCONT's handler notes that the
+// screen is to be drawn whole. False when it cannot be stopped (SIGTTOU
+// ignored, an orphaned group): nothing may be written then.
+bool AwaitForeground();
+
 // Writes the bytes, waiting for room while the terminal's buffer is full;
 // a signal noted meanwhile that ends the run ends it, and Ctrl-Z stops it,
-// each at the end of the glyph or sequence being written. Stops quietly
-// when the terminal is gone.
+// each at the end of the glyph or sequence being written. A terminal that
+// has gone ends the run with 255, as its hang-up does. A background job writes nothing: it first
+// waits for the foreground (AwaitForeground).
 void Write(std::string_view bytes);
 
 // What comes after a hand-back.
 enum class After {
-    kStop,    // the run stops; the terminal is taken again on resume (TakeBack)
-    kEnd,     // the run ends; nothing more is written
-    kReport,  // the run ends with a report, shown in the console's current colours
+    kStop,       // the run stops; the terminal is taken again on resume (TakeBack)
+    kEnd,        // the run ends; nothing more is written
+    kReport,     // the run ends with a report, shown in the console's current colours
+    kInterrupt,  // the run ends after "^C" and a line break in those colours
 };
 
 // The one hand-back, from the main loop and from the handlers alike: undoes
@@ -93,9 +108,21 @@ bool HandedBack();
 // stop the run then only leaves a note. Safe in a signal handler.
 bool Writing();
 
-// Ctrl-Z: handed back, stopped until continued, then taken again. Safe in
-// a signal handler.
+// Ctrl-Z: handed back, stopped once until continued, then taken again.
+// Nothing in it can be stopped by SIGTTOU: when a parent stopped by the
+// same Ctrl-Z let the shell take the terminal meanwhile, it only stops.
+// Safe in a signal handler.
 void Stop(int timeout_ms);
+
+// SIGCONT came. Safe in a signal handler.
+void NoteContinued();
+
+// The interrupt key came: the line discipline threw away the output not
+// shown yet, which may have cut a glyph or sequence short, so the next
+// write ends it first; and from now on it keeps the output (NOFLSH), so
+// that a second interrupt key cannot throw the hand-back away. Safe in a
+// signal handler.
+void KeepOutputOnInterrupt();
 
 // Raw modes again after a stop, in the foreground; false in the background
 // (`bg`), which waits for the SIGCONT of `fg`. Safe in a signal handler.

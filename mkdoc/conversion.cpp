@@ -30,6 +30,17 @@ bool IsControl(char32_t c) {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
+// The viewer keeps the first MaxLineLength bytes of a line: the rest of a
+// line written since `before` is counted in `line_bytes` (the account
+// reports long lines) but not kept, so that an endless line makes a
+// bounded document. Wrapped rows are short by themselves.
+void KeepLineLength(std::string& out, std::size_t before, std::size_t& line_bytes) {
+    std::size_t added = out.size() - before;
+    std::size_t room = viewer::MaxLineLength - std::min(line_bytes, viewer::MaxLineLength);
+    out.resize(before + std::min(added, room));
+    line_bytes += added;
+}
+
 }  // namespace
 
 void Changes::Add(int line, int times) {
@@ -332,9 +343,12 @@ void Converter::Text(char32_t c) {
 
 void Converter::WriteHeld(std::size_t count, bool table) {
     std::string& out = wrapper_ ? line_out_ : document_;
+    std::size_t before = out.size();
     glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), out, tally_, table);
     held_.Drop(count);
-    if (wrapper_ && line_out_.size() > kMostWrapHeld) {
+    if (!wrapper_) {
+        KeepLineLength(document_, before, line_bytes_);
+    } else if (line_out_.size() > kMostWrapHeld) {
         WriteRows(false);
     }
 }
@@ -384,6 +398,7 @@ void Converter::EndLine() {
             rows_in_line_ = 0;
         } else {
             document_ += viewer::kLineEnd;
+            line_bytes_ = 0;
             ++account_.lines;
         }
     }
@@ -397,7 +412,10 @@ void Converter::EndLine() {
 // The line that waited, written now that the line after it is known.
 void Converter::WriteWaiting(bool table) {
     LineTally tally;
+    std::size_t before = document_.size();
+    std::size_t line_bytes = 0;
     glyphs_.Write(waiting_->cells, document_, tally, table);
+    KeepLineLength(document_, before, line_bytes);
     Tally(waiting_->line, tally);
     document_ += viewer::kLineEnd;
     waiting_.reset();

@@ -174,6 +174,8 @@ class Converter {
     StruckLine held_;
     GlyphWriter glyphs_;
     LineTally tally_;
+    // The document's bytes made of the line so far.
+    std::size_t line_bytes_ = 0;
 };
 
 // A whole text at once.

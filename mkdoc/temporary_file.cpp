@@ -9,16 +9,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/ending_signals.hpp"
+
 namespace mkdoc {
 namespace {
-
-// Every signal whose default ends the program, except the crashes: the
-// user's keys (SIGINT, SIGQUIT), the session and kill (SIGHUP, SIGTERM),
-// the user's limits (SIGXFSZ from ulimit -f, SIGXCPU from ulimit -t), a
-// closed standard error (SIGPIPE) and the timers and user signals.
-constexpr std::array kRemovingSignals = {SIGINT,    SIGQUIT, SIGTERM, SIGHUP,  SIGXFSZ,
-                                         SIGXCPU,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                                         SIGVTALRM, SIGPROF, SIGPWR};
 
 // The name the signal handler removes, or none; set and cleared with the
 // signals blocked, so that a signal never finds it half made.
@@ -41,11 +35,19 @@ extern "C" void RemoveAndEnd(int sig) {
     raise(sig);
 }
 
+// Every signal whose default ends the program, by the rule the viewer's
+// signals follow too (console/ending_signals): the user's keys, the
+// session and kill, the user's limits (SIGXFSZ from ulimit -f, SIGXCPU
+// from ulimit -t), a closed standard error (SIGPIPE), the timers, the user
+// and real-time signals, and the faults (SIGSEGV, SIGABRT, ...), which then
+// end the program as they would have.
 sigset_t RemovingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : kRemovingSignals) {
-        sigaddset(&set, sig);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (console::EndsAProgram(sig) && sig != SIGKILL) {
+            sigaddset(&set, sig);
+        }
     }
     return set;
 }
@@ -75,9 +77,10 @@ void TemporaryFile::RemoveOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveAndEnd;
     action.sa_mask = RemovingSignals();
-    for (int sig : kRemovingSignals) {
+    for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction before {};
-        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+        if (sigismember(&action.sa_mask, sig) == 1 && sigaction(sig, nullptr, &before) == 0 &&
+            before.sa_handler != SIG_IGN) {
             sigaction(sig, &action, nullptr);
         }
     }

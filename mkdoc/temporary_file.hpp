@@ -1,7 +1,7 @@
 // The hidden file in the document's directory that the document is
 // written to, and moved into place from once it is complete. Every ending
-// but success removes it: an error, and an interrupt, a termination or a
-// hang-up too.
+// but success removes it: an error, and every signal that ends a program
+// too, a crash's included.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ bool WriteAll(int fd, std::string_view bytes);
 
 class TemporaryFile {
   public:
-    // Makes every signal whose default ends the program, crashes aside,
+    // Makes every signal whose default ends the program, faults included,
     // remove the file before the program ends by the signal as it would
     // have; a signal that was ignored when the program started stays
     // ignored. Called once, at the start.

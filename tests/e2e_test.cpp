@@ -203,6 +203,15 @@ TEST_P(HandBackColours, TheShellWritesInTheTerminalsDefaultColours) {
     // the other tests, on the normal screen).
     EXPECT_EQ(1, session.Terminal().alternate_screen_entered);
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    // Left once: the last picture is drawn on the normal screen once, not
+    // again by the hand-back after the ending drew it.
+    const std::string leave = "\x1b[?1049l";
+    std::size_t left = 0;
+    for (std::size_t at = session.Output().find(leave); at != std::string::npos;
+         at = session.Output().find(leave, at + 1)) {
+        ++left;
+    }
+    EXPECT_EQ(1u, left);
     EXPECT_TRUE(session.Terminal().DefaultPen());
     console::Frame before = session.Terminal().Read();
     session.Terminal().Feed("$ ");  // the shell's prompt
@@ -306,14 +315,14 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     std::string picture = ScreenText(session.Terminal().Read());
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
-    // Nothing of the program's own is written on the way out: the scroll
-    // region is reset, the alternate screen left, the last picture drawn
-    // again on the normal screen, and the terminal's default colours set.
+    // Nothing of the program's own is written on the way out, and the most
+    // important first: the end of anything cut short, the alternate screen
+    // left, the default pen, the scroll region reset; then the last picture
+    // drawn again on the normal screen, and the terminal's default colours.
     std::string way_out = session.Output().substr(shown);
-    EXPECT_EQ(0u, way_out.find(std::string("\x1b"
-                                           "7\x1b[r\x1b"
-                                           "8") +
-                               std::string(console::sequence::kLeaveAlternateScreen)))
+    using namespace console::sequence;
+    EXPECT_EQ(0u, way_out.find(std::string(kEndCutShort) + std::string(kLeaveAlternateScreen) +
+                               std::string(kDefaultColours) + std::string(kResetRegion)))
         << way_out;
     EXPECT_TRUE(way_out.ends_with("\x1b[0m"));
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
@@ -493,8 +502,9 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
     EXPECT_LT(used, 10'000'000) << used << " ns of CPU while idle";
 }
 
-// The system calls a turn makes between reading the key and writing the
-// answer, by their names ("newfstatat" and "statx" as "fstat").
+// The system calls a turn makes from reading the key to the next wait for
+// one, the answer's write among them, by their names ("newfstatat" and
+// "statx" as "fstat").
 std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const std::string& key) {
     std::istringstream lines(trace);
     std::vector<std::string> calls;
@@ -505,16 +515,17 @@ std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const st
             answering = name == "read" && line.find(", \"" + key + "\",") != std::string::npos;
             continue;
         }
-        calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
-        if (name == "write") {
+        if (name == "poll") {
             break;
         }
+        calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
     }
     return calls;
 }
 
 // A one-line move asks nothing of the system but the key, the document
-// opened again and read in one piece from its first byte, and the answer:
+// opened again and read in one piece from its first byte, and the answer
+// in one write:
 // no second look at a terminal just read to its end, and no read in pieces
 // smaller than what the page before needed. The document is 80 KB.
 TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
@@ -537,7 +548,10 @@ TEST(EndToEnd, AOneLineMoveWaitsOnNoNeedlessSystemCall) {
     ASSERT_TRUE(ViewerWaiting(session, "[1000] oF [1000]"));
     session.Send(kEscape);
     ASSERT_EQ(0, session.WaitExit());
-    const std::vector<std::string> expected = {"close", "openat", "fstat", "read", "write"};
+    // Then, before the wait, one look at the modes (TCGETS), in case another
+    // program on the terminal changed them.
+    const std::vector<std::string> expected = {"close", "openat", "fstat",
+                                               "read",  "write",  "ioctl"};
     std::string calls = ReadFile(trace);
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[A"));
     EXPECT_EQ(expected, CallsBeforeTheAnswer(calls, "\\33[B"));
@@ -711,18 +725,27 @@ TEST(EndToEnd, TheHolesOfASparseDocumentAreNotRead) {
 // are not left for the shell: the interrupt ends the run with the queue
 // emptied. The count is held up by a slow document read, so that the
 // keys come in after Ctrl-C and before the run acts on it.
-TEST(EndToEnd, KeysTypedAfterCtrlCAreDiscarded) {
-    TempDir dir;
-    dir.WriteDocument(NumberedLines(50));
-    PtySession session(
-        OptionsFor(dir, {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
-                         "inject=read:delay_enter=400000", "-P", kDocumentFileName}));
-    ASSERT_TRUE(session.WaitForText("Reading File Length"));
-    session.Send(kInterrupt);
-    session.Settle(50);
-    session.Send("ls\r");
-    EXPECT_EQ(255, session.WaitExit());
-    EXPECT_EQ("", session.UnreadInput());
+TEST(EndToEnd, KeysTypedBeforeCtrlCAreDiscarded) {
+    // The interrupt key, and SIGINT sent from outside, which the line
+    // discipline does not answer by throwing the typed keys away.
+    for (bool typed : {true, false}) {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(50));
+        PtySession session(
+            OptionsFor(dir, {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                             "inject=read:delay_enter=400000", "-P", kDocumentFileName}));
+        ASSERT_TRUE(session.WaitForText("Reading File Length"));
+        session.Send("ls\r");
+        session.Settle(50);
+        if (typed) {
+            session.Send(kInterrupt);
+        } else {
+            kill(ChildOf(session.Pid()), SIGINT);
+        }
+        EXPECT_EQ(255, session.WaitExit()) << typed;
+        EXPECT_EQ("", session.UnreadInput()) << typed;
+        EXPECT_EQ("^C", RowBytes(session, 2).substr(0, 2)) << typed;
+    }
 }
 
 // Another program on the terminal that sets it back to cooked modes while
@@ -871,7 +894,7 @@ struct ArgumentCase {
     const char* name;
     std::vector<std::string> arguments;
     int status;
-    const char* out;    // the start of standard output
+    const char* out;    // standard output, whole
     const char* error;  // standard error
     bool runs;          // the run happens (the refusal screen: no document here)
 };
@@ -890,7 +913,7 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
     PtySession session(options);
     EXPECT_EQ(c.status, session.WaitExit());
     session.Settle(50);
-    EXPECT_EQ(0u, ReadFile(options.stdout_file).find(c.out)) << ReadFile(options.stdout_file);
+    EXPECT_EQ(c.out, ReadFile(options.stdout_file));
     EXPECT_EQ(c.error, ReadFile(options.stderr_file));
     if (c.runs) {
         EXPECT_TERMINAL_SCREEN(session.Terminal(), "refusal_missing");
@@ -905,20 +928,32 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
 const char* const kNoDocument =
     "docview: there is no document here; to show a file, make it the document first: "
     "docview-mkdoc FILE && docview\n";
+
+const char* const kUsage =
+    "Usage: docview [--help | --version]\n"
+    "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
+    "21 lines at a time, between a title bar and a status bar.\n"
+    "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
+    "go to the first and the last page, Escape ends with the closing banner;\n"
+    "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
+    "To show a text file of your own, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n"
+    "See docview(1) and docview-mkdoc(1).\n";
+
 const char* const kArgumentsNotRead =
     "docview: arguments are not read; to show a file, make it the document first: "
     "docview-mkdoc FILE && docview\n";
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Arguments,
-    ::testing::Values(
-        ArgumentCase{"Help", {"--help"}, 0, "Usage: docview", "", false},
-        ArgumentCase{"ShortHelp", {"-h"}, 0, "Usage: docview", "", false},
-        ArgumentCase{"HelpAfterAnother", {"notes.txt", "--help"}, 0, "Usage: docview", "", false},
-        ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
-        ArgumentCase{"None", {}, 2, "", kNoDocument, true},
-        ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
-        ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
+    ::testing::Values(ArgumentCase{"Help", {"--help"}, 0, kUsage, "", false},
+                      ArgumentCase{"ShortHelp", {"-h"}, 0, kUsage, "", false},
+                      ArgumentCase{
+                          "HelpAfterAnother", {"notes.txt", "--help"}, 0, kUsage, "", false},
+                      ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
+                      ArgumentCase{"None", {}, 2, "", kNoDocument, true},
+                      ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
+                      ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
     testing_support::ByName);
 
 TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {
@@ -1000,30 +1035,47 @@ TEST(EndToEnd, WithoutATerminalSaysSoAndEndsWith1) {
     EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
 }
 
-// The usage that cannot be written is a failure, and says so: standard
-// output on a full disk, or closed.
+// The usage or the version that cannot be written is a failure, and says
+// so in one line: standard output on a full disk, closed, or a pipe whose
+// reader has gone (not a death by SIGPIPE).
 TEST(EndToEnd, HelpThatCannotBeWrittenFailsAndSaysSo) {
-    for (bool closed : {false, true}) {
-        int errors[2];
-        ASSERT_EQ(0, pipe(errors));
-        pid_t child = fork();
-        if (child == 0) {
-            if (closed) {
-                close(1);
-            } else {
-                dup2(open("/dev/full", O_WRONLY), 1);
+    enum class Out { kFull, kClosed, kReaderGone };
+    for (Out out : {Out::kFull, Out::kClosed, Out::kReaderGone}) {
+        for (const char* argument : {"--help", "-h", "--version"}) {
+            int errors[2], pipe_out[2];
+            ASSERT_EQ(0, pipe(errors));
+            ASSERT_EQ(0, pipe(pipe_out));
+            if (out == Out::kReaderGone) {
+                close(pipe_out[0]);
             }
-            dup2(errors[1], 2);
-            execl(kBinary.c_str(), kBinary.c_str(), "--help", static_cast<char*>(nullptr));
-            _exit(127);
+            pid_t child = fork();
+            if (child == 0) {
+                if (out == Out::kClosed) {
+                    close(1);
+                } else if (out == Out::kFull) {
+                    dup2(open("/dev/full", O_WRONLY), 1);
+                } else {
+                    dup2(pipe_out[1], 1);
+                }
+                dup2(errors[1], 2);
+                signal(SIGPIPE, SIG_DFL);
+                execl(kBinary.c_str(), kBinary.c_str(), argument, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(errors[1]);
+            close(pipe_out[1]);
+            if (out != Out::kReaderGone) {
+                close(pipe_out[0]);
+            }
+            std::string message = ReadToEnd(errors[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
+            std::string name = std::string(argument) + " " + std::to_string(static_cast<int>(out));
+            ASSERT_TRUE(WIFEXITED(status)) << name << ": signal " << WTERMSIG(status);
+            EXPECT_EQ(1, WEXITSTATUS(status)) << name;
+            EXPECT_EQ(0u, message.find("docview: cannot write to standard output: ")) << message;
+            EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
         }
-        close(errors[1]);
-        std::string message = ReadToEnd(errors[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(1, WEXITSTATUS(status)) << closed;
-        EXPECT_EQ(0u, message.find("docview: cannot write to standard output: ")) << message;
-        EXPECT_EQ(1, std::count(message.begin(), message.end(), '\n')) << message;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "console/sequences.hpp"
 #include "console/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
@@ -29,18 +30,22 @@ namespace {
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
-// The output without a last glyph or sequence that the terminal's buffer
-// took only in part when it stopped reading: nothing can complete it then.
-std::string WithoutCutTail(const std::string& output) {
+// The output without the glyphs and sequences that a stall cut short and a
+// CAN then ended: what is left must be whole, to its last byte.
+std::string WithoutCancelledUnits(const std::string& output) {
+    std::string kept;
     std::size_t at = 0;
     while (at < output.size()) {
-        std::size_t length = console::tty::UnitLength(output, at);
-        if (at + length > output.size()) {
-            return output.substr(0, at);
+        std::size_t length = std::min(console::tty::UnitLength(output, at), output.size() - at);
+        std::size_t cancel = output.find(console::sequence::kCancel, at + 1);
+        if (output[at] != console::sequence::kCancel && cancel < at + length) {
+            at = cancel;
+            continue;
         }
+        kept.append(output, at, length);
         at += length;
     }
-    return output;
+    return kept;
 }
 
 // Answers keys until the terminal's buffer is full and the program waits
@@ -86,7 +91,7 @@ TEST_P(StalledTerminal, EndingSignalEndsTheRunAtOnce) {
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
     session.ResumeReading();
     session.Settle(100);
-    EXPECT_EQ("", NonPortable(WithoutCutTail(session.Output())));
+    EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
@@ -99,6 +104,115 @@ INSTANTIATE_TEST_SUITE_P(Endings, StalledTerminal,
                                            StallCase{"Interrupt", SIGINT, false},
                                            StallCase{"InterruptWithRegion", SIGINT, true}),
                          testing_support::ByName);
+
+// Whether G0 is left as the line-drawing set: a 'q' written then shows
+// as a line.
+bool LineDrawingLeft(PtySession& session) {
+    session.Terminal().Feed("\x1b[25;80Hq");
+    return session.Terminal().RowText(25).find('q') == std::string::npos;
+}
+
+// A document of 1000 lines whose text is mostly glyphs of more than one
+// byte in UTF-8, each line its own: a stall cuts a glyph short most often.
+std::string GlyphLine(int n) {
+    std::string line = NumberedLines(1, n).substr(0, 9) + " ";
+    line.append(60, static_cast<char>(0xB0 + n % 40));
+    return line;
+}
+
+std::string GlyphLines() {
+    std::string document;
+    for (int n = 1; n <= 1000; ++n) {
+        document += GlyphLine(n) + "\r\n";
+    }
+    return document;
+}
+
+// What the normal screen must show once the stalled terminal has read
+// everything: the viewer's whole last picture, whichever page it was (the
+// status bar names its last line), with no glyph that a cut left behind.
+std::string WholeLastPicture(PtySession& session, bool glyphs) {
+    std::string status = RowBytes(session, 25);
+    std::size_t at = status.find("LiNe [");
+    if (at == std::string::npos) {
+        return "no status bar: " + status;
+    }
+    int last = std::stoi(status.substr(at + 6, 4));
+    std::string wrong;
+    for (int row = 3; row <= 23; ++row) {
+        int n = last - 23 + row;
+        std::string line = glyphs ? GlyphLine(n) : NumberedLines(1, n).substr(0, 34);
+        std::string shown = RowBytes(session, row);
+        if (shown.substr(0, line.size()) != line) {
+            wrong += "row " + std::to_string(row) + ": " + shown + "\n";
+        }
+    }
+    for (int row = 1; row <= 25; ++row) {
+        if (session.Terminal().RowText(row).find("\xEF\xBF\xBD") != std::string::npos) {
+            wrong += "a glyph cut short on row " + std::to_string(row) + "\n";
+        }
+    }
+    return wrong;
+}
+
+struct StallEndCase {
+    const char* name;
+    int sig;
+    int status;      // -1: stopped
+    bool seven_bit;  // else UTF-8, on a document of glyphs, where the stall cuts one
+};
+
+PRINT_CASES_BY_NAME(StallEndCase)
+
+class StallThenEnd : public ::testing::TestWithParam<StallEndCase> {};
+
+// The terminal stops reading while page keys are typed, and the run ends
+// (or stops): once the terminal reads again, every byte written leaves it
+// on the normal screen with the last picture, the default pen, no scroll
+// region and the ASCII set, and no glyph or sequence is left cut short:
+// the hand-back threw away what the terminal had not taken, and began by
+// ending what the stall had cut.
+TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
+    const StallEndCase& c = GetParam();
+    TempDir dir;
+    dir.WriteDocument(c.seven_bit ? NumberedLines(1000) : GlyphLines());
+    PtySession::Options options = OptionsFor(dir);
+    if (c.seven_bit) {
+        options.env = {"TERM=xterm", "LC_ALL=C"};
+    }
+    PtySession session(options);
+    StallMidFrame(session, true);
+    ASSERT_FALSE(session.Exited());
+    kill(session.Pid(), c.sig == 0 ? SIGRTMIN : c.sig);
+    if (c.status < 0) {
+        ASSERT_TRUE(session.WaitStopped(2000));
+    } else {
+        EXPECT_EQ(c.status, session.WaitExit(2000));
+    }
+    session.ResumeReading();
+    session.Settle(200);
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    EXPECT_EQ("", WholeLastPicture(session, !c.seven_bit));
+    EXPECT_TRUE(session.Terminal().DefaultPen());
+    EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()),
+                              c.seven_bit ? Wire::kSevenBit : Wire::kUtf8));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_FALSE(LineDrawingLeft(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, StallThenEnd,
+    ::testing::Values(
+        StallEndCase{"Term", SIGTERM, 255, false}, StallEndCase{"Hangup", SIGHUP, 255, false},
+        StallEndCase{"Quit", SIGQUIT, 255, false}, StallEndCase{"Interrupt", SIGINT, 255, false},
+        StallEndCase{"User1", SIGUSR1, 255, false}, StallEndCase{"Alarm", SIGALRM, 255, false},
+        StallEndCase{"RealTime", 0, 255, false}, StallEndCase{"Suspend", SIGTSTP, -1, false},
+        StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
+        StallEndCase{"TermSevenBit", SIGTERM, 255, true},
+        StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
+        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
+    testing_support::ByName);
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.
@@ -143,15 +257,6 @@ TEST(Endings, SuspendAndResumeTwice) {
     session.Send(kEscape);
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
-}
-
-// The first child of a process.
-pid_t ChildOf(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
 }
 
 // Signals delivered at many points of a run's way out always find the
@@ -431,7 +536,17 @@ TEST_P(EverySignal, IdleViewerHandsTheTerminalBack) {
     EXPECT_EQ("", NonPortable(session.Output()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, EverySignal, ::testing::ValuesIn(EndingSignalsOneToThirtyOne()),
+// The ending signals from 1 to 31, and the real-time ones at both ends of
+// their range and one inside it, none of which the program asks for.
+std::vector<SignalCase> EndingSignalsAndRealTimeOnes() {
+    std::vector<SignalCase> cases = EndingSignalsOneToThirtyOne();
+    cases.push_back({"RTMIN", SIGRTMIN});
+    cases.push_back({"RTMIN1", SIGRTMIN + 1});
+    cases.push_back({"RTMAX", SIGRTMAX});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EverySignal, ::testing::ValuesIn(EndingSignalsAndRealTimeOnes()),
                          testing_support::ByName);
 
 class SignalWhileBusy : public ::testing::TestWithParam<SignalCase> {};
@@ -520,6 +635,124 @@ TEST(Endings, UnderNohupTheTerminalClosingEndsTheRun) {
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
     session.Hangup();
     EXPECT_EQ(255, session.WaitExit(3000));
+}
+
+// A document of long lines, and every read of it slowed: a page load
+// far into it takes seconds.
+struct SlowDocument {
+    TempDir dir;
+    SlowDocument() {
+        std::string document;
+        for (int n = 1; n <= 400; ++n) {
+            document += NumberedLine(n) + std::string(16 * 1024, '.') + "\r\n";
+        }
+        dir.WriteDocument(document);
+    }
+    PtySession::Options Options(const std::string& ignored = "") const {
+        std::vector<std::string> slow = {kStrace,
+                                         "-f",
+                                         "-qq",
+                                         "-o",
+                                         "/dev/null",
+                                         "-e",
+                                         "trace=read",
+                                         "-e",
+                                         "inject=read:delay_exit=40000",
+                                         "-P",
+                                         kDocumentFileName};
+        PtySession::Options options = OptionsFor(dir, slow);
+        if (!ignored.empty()) {
+            std::string command = "trap '' " + ignored + "; exec";
+            for (const std::string& word : options.argv) {
+                command += " '" + word + "'";
+            }
+            options.argv = {"/bin/sh", "-c", command};
+        }
+        return options;
+    }
+};
+
+// Starts a page load that takes seconds: End, far into the slow document.
+void StartSlowPageLoad(PtySession& session) {
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return RowBytes(session, 25).find("[0021] oF [0400]") != std::string::npos; },
+        20000));
+    session.Settle(50);
+    session.Send(kEnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.Settle(20);
+    ASSERT_FALSE(session.Exited());
+    ASSERT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [0400]")) << "loaded";
+}
+
+// During a slow page load the interrupt key, or SIGINT from outside, ends
+// the run within 100 ms, with "^C" after the last picture and 255.
+TEST(Endings, InterruptEndsASlowPageLoadAtOnce) {
+    for (bool typed : {true, false}) {
+        SlowDocument slow;
+        PtySession session(slow.Options());
+        StartSlowPageLoad(session);
+        auto start = Clock::now();
+        if (typed) {
+            session.Send(kInterrupt);
+        } else {
+            kill(ChildOf(session.Pid()), SIGINT);
+        }
+        EXPECT_LT(MsUntilExit(session, start), 100) << typed;
+        EXPECT_EQ(255, session.WaitExit()) << typed;
+        EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << typed;
+        EXPECT_EQ("^C", RowBytes(session, 24).substr(0, 2)) << typed;
+        EXPECT_NE(std::string::npos, RowBytes(session, 25).find("[0021] oF [0400]")) << typed;
+        EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes())) << typed;
+    }
+}
+
+// Started with SIGINT ignored (a script's `cmd &`, some launchers), the
+// interrupt key still ends the run with "^C" and 255: it is the user's own
+// request. SIGINT sent from outside stays ignored (above).
+TEST(Endings, InterruptKeyEndsTheRunThoughSigintWasIgnoredAtStart) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(50));
+    PtySession session(IgnoringAtStart(dir, "INT"));
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+    session.Signal(SIGINT);
+    session.Settle(200);
+    ASSERT_FALSE(session.Exited()) << "SIGINT from outside stays ignored";
+    session.Send(kInterrupt);
+    EXPECT_EQ(255, session.WaitExit(2000));
+    EXPECT_EQ("^C", RowBytes(session, 24).substr(0, 2));
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+// Under nohup (SIGHUP ignored at start), the terminal's hang-up still ends
+// the run at once with 255, during the closing banner (its next write
+// finds the terminal gone) and during a slow page load (the shell's
+// SIGHUP, which counts once the terminal is gone) alike: there is no
+// terminal left to view on.
+TEST(Endings, UnderNohupAHangUpEndsTheBannerAndAPageLoadAtOnce) {
+    {
+        TempDir dir;
+        dir.WriteDocument(NumberedLines(50));
+        PtySession session(IgnoringAtStart(dir, "HUP"));
+        ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [0050]"));
+        session.Send(kEscape);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // into the sweep
+        ASSERT_FALSE(session.Exited());
+        auto start = Clock::now();
+        session.Hangup();
+        EXPECT_LT(MsUntilExit(session, start), 100) << "banner";
+        EXPECT_EQ(255, session.WaitExit()) << "banner";
+    }
+    {
+        SlowDocument slow;
+        PtySession session(slow.Options("HUP"));
+        StartSlowPageLoad(session);
+        auto start = Clock::now();
+        session.Hangup();
+        kill(ChildOf(session.Pid()), SIGHUP);  // as a shell passes its hang-up on
+        EXPECT_LT(MsUntilExit(session, start), 100) << "page load";
+        EXPECT_EQ(255, session.WaitExit()) << "page load";
+    }
 }
 
 // The modes a shell at its prompt may have set meanwhile: its own line

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "console/sequences.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
 #include "screen_text.hpp"
@@ -83,6 +84,10 @@ TEST_P(KeptPicture, DrawsTheWholeFrameOverAnything) {
                                      ? testing_support::Wire::kUtf8
                                      : testing_support::Wire::kSevenBit;
     EXPECT_EQ("", testing_support::NonPortable(bytes, wire));
+    if (c.traits.charset != Charset::kSevenBit) {
+        // Only a 7-bit terminal draws lines from the line-drawing set.
+        EXPECT_EQ(std::string::npos, bytes.find(console::sequence::kLineDrawingSet));
+    }
     testing_support::VtermScreen terminal(c.rows, c.columns);
     terminal.Feed(Litter(c.rows, c.columns));
     terminal.Feed(bytes);

@@ -515,7 +515,8 @@ TEST(Mkdoc, LongLinesKeepTheirAccents) {
             text += "e\xCC\x81";
         }
         mkdoc::Conversion out = mkdoc::Convert(text + "\n");
-        EXPECT_EQ(start + std::string(10000, '\x82') + "\r\n", out.document);
+        // Counted whole, written as far as the viewer keeps a line.
+        EXPECT_EQ((start + std::string(10000, '\x82')).substr(0, 255) + "\r\n", out.document);
         EXPECT_EQ(0, out.account.nearest.count);
         ASSERT_EQ(1u, out.account.long_lines.size());
         EXPECT_EQ(10000 + static_cast<int>(start.size()), out.account.long_lines[0].columns);
@@ -648,6 +649,8 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
          "name its encoding (iconv -l lists them): docview-mkdoc -f ENCODING --force l1.txt"},
         // Options the refused command had stay in the command offered; a
         // name that begins with '-' is given as ./-name.
+        {too_long, "-n5", ".", false, false, "",
+         "cut it first, for example: head -n 1000 ./-n5 | docview-mkdoc"},
         {too_long_wrapped, "-notes.txt", ".", false, true, "UTF-16",
          "cut it first, for example: head -n 639 ./-notes.txt | docview-mkdoc -f UTF-16 --wrap"},
     };

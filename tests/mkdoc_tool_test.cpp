@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/ending_signals.hpp"
 #include "e2e_support.hpp"
 
 namespace {
@@ -66,6 +67,8 @@ class Tool {
             }
             std::signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
             std::signal(SIGPIPE, SIG_DFL);
+            rlimit no_core{0, 0};  // a fault's signal leaves no core file behind
+            setrlimit(RLIMIT_CORE, &no_core);
             umask(022);
             closefrom(3);
             if (chdir(directory.c_str()) != 0) {
@@ -637,34 +640,55 @@ TEST(MkdocTool, ReadsAFileIntoAnotherDirectory) {
     EXPECT_EQ(0644u, status.st_mode & 0777u);  // as the umask allows
 }
 
-// Every signal whose default ends the tool, while it waits for more text
-// or while it is busy writing, removes the temporary file; the tool then
-// ends by the signal. Some come from the user's limits and keys: SIGXFSZ
-// from `ulimit -f`, SIGXCPU from `ulimit -t`, SIGQUIT from Ctrl-\.
-TEST(MkdocTool, SignalsLeaveNoTemporaryFile) {
-    std::signal(SIGPIPE, SIG_IGN);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGPIPE, SIGUSR1, SIGUSR2,
-                    SIGALRM, SIGVTALRM, SIGPROF, SIGPWR}) {
-        for (bool busy : {false, true}) {
-            TempDir dir;
-            Tool tool({}, dir.Path());
-            if (busy) {  // one endless line, written as fast as the tool reads
-                tool.WriteWithoutWaiting();
-                std::string piece(64 * 1024, 'x');
-                ASSERT_TRUE(
-                    WaitUntil([&] { return tool.Write(piece) && TemporarySize(dir) > (1 << 20); }));
-            } else {
-                tool.Write(NumberedLines(50));
-                ASSERT_TRUE(WaitUntil([&] { return TemporarySize(dir) > 0; }));
-            }
-            tool.Signal(sig);
-            ToolRun run = tool.Wait();
-            EXPECT_EQ(128 + sig, run.status) << strsignal(sig) << (busy ? " busy" : " waiting");
-            EXPECT_EQ(std::vector<std::string>{}, Entries(dir))
-                << strsignal(sig) << (busy ? " busy" : " waiting");
+// Every signal whose default ends a program, by the rule both programs
+// take their signals from (console/ending_signals), from 1 to SIGRTMAX.
+std::vector<int> SignalsThatEndAProgram() {
+    std::vector<int> signals;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (console::EndsAProgram(sig) && sig != SIGKILL) {
+            signals.push_back(sig);
         }
     }
+    return signals;
 }
+
+class EndingSignal : public ::testing::TestWithParam<int> {};
+
+// Every signal whose default ends the tool, while it waits for more text
+// or while it is busy with one endless line, removes the temporary file;
+// the tool then ends by the signal, a fault's too. Some come from the
+// user's limits and keys: SIGXFSZ from `ulimit -f`, SIGXCPU from `ulimit
+// -t`, SIGQUIT from Ctrl-\.
+TEST_P(EndingSignal, LeavesNoTemporaryFile) {
+    int sig = GetParam();
+    std::signal(SIGPIPE, SIG_IGN);
+    for (bool busy : {false, true}) {
+        TempDir dir;
+        Tool tool({}, dir.Path());
+        if (busy) {  // one endless line, written as fast as the tool reads
+            tool.WriteWithoutWaiting();
+            std::string piece(64 * 1024, 'x');
+            auto busy_for = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            ASSERT_TRUE(WaitUntil([&] {
+                return tool.Write(piece) && TemporarySize(dir) > 0 &&
+                       std::chrono::steady_clock::now() > busy_for;
+            }));
+        } else {
+            tool.Write(NumberedLines(50));
+            ASSERT_TRUE(WaitUntil([&] { return TemporarySize(dir) > 0; }));
+        }
+        tool.Signal(sig);
+        ToolRun run = tool.Wait();
+        EXPECT_EQ(128 + sig, run.status) << strsignal(sig) << (busy ? " busy" : " waiting");
+        EXPECT_EQ(std::vector<std::string>{}, Entries(dir))
+            << strsignal(sig) << (busy ? " busy" : " waiting");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MkdocTool, EndingSignal, ::testing::ValuesIn(SignalsThatEndAProgram()),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return "Signal" + std::to_string(signal.param);
+                         });
 
 // A hang-up ignored when the tool starts, as under nohup, stays ignored.
 TEST(MkdocTool, AnIgnoredHangupStaysIgnored) {
@@ -713,8 +737,8 @@ TEST(MkdocTool, MemoryStaysBounded) {
         EXPECT_NE(std::string::npos, run.errors.find("line 1 is 67108864 columns long"))
             << run.errors;
         EXPECT_LT(run.peak_kilobytes, kMostKilobytes);
-        EXPECT_EQ(static_cast<std::uintmax_t>(64 << 20) + 2,
-                  std::filesystem::file_size(dir.PathOf(kDocumentFileName)));
+        // The viewer keeps a line's first 255 bytes: only those are written.
+        EXPECT_EQ("x" + std::string(254, 'x') + "\r\n", ReadFile(dir.PathOf(kDocumentFileName)));
     }
 }
 

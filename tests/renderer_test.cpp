@@ -672,4 +672,122 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"AsciiInSevenBitWrittenAgain", console::Charset::kSevenBit, "ab", "XabX\r"}),
     testing_support::ByName);
 
+// A row's text from column 1, in the text's colours, the rest blank.
+void PutRow(Frame& frame, int row, const std::string& text) {
+    for (int column = 1; column <= 80; ++column) {
+        auto at = static_cast<std::size_t>(column - 1);
+        frame.At(column, row) = Cell{static_cast<std::uint8_t>(at < text.size() ? text[at] : ' '),
+                                     MakeColours(console::kLightGrey, console::kBlack)};
+    }
+}
+
+// Every row of the screen holds its own line, `first` on.
+Frame WholeScreen(int first) {
+    Frame frame;
+    for (int row = 1; row <= 25; ++row) {
+        PutRow(frame, row, "whole " + std::to_string(first + row - 1));
+    }
+    frame.cursor_row = 25;
+    return frame;
+}
+
+// Renderer cases where how the change goes out matters, each checked on
+// the bytes and where every printed character lands under xterm's margin
+// rules: a whole screen moving down from row 1 is scrolled (reverse index),
+// its moved rows not drawn again; a move from below a scroll region onto
+// its top margin lands there; and two rows that moved, among others that
+// changed, are drawn, not scrolled: a scroll pays only above two rows.
+struct ByteCase {
+    const char* name;
+    std::vector<Frame> before;  // shown one after the other
+    Frame after;
+    bool scrolls;
+    std::string never_drawn;  // the text of a row moved by the scroll
+};
+
+PRINT_CASES_BY_NAME(ByteCase)
+
+class RendererBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(RendererBytes, GoOutTheWayThatPays) {
+    const ByteCase& c = GetParam();
+    Picture picture = Picture::Unknown(25, 80);
+    std::string shown;
+    for (const Frame& frame : c.before) {
+        Rendered rendered = Render(picture, Request(frame), ColourMode::kXterm256);
+        shown += rendered.bytes;
+        picture = rendered.picture;
+    }
+    Rendered change = Render(picture, Request(c.after), ColourMode::kXterm256);
+    const std::string& bytes = change.bytes;
+    bool region_set = false;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        region_set = region_set || (end != std::string::npos && bytes[end] == 'r');
+    }
+    bool scrolled = bytes.find(console::sequence::kReverseIndex) != std::string::npos || region_set;
+    EXPECT_EQ(c.scrolls, scrolled) << testing::PrintToString(bytes);
+    if (!c.never_drawn.empty()) {
+        EXPECT_EQ(std::string::npos, bytes.find(c.never_drawn)) << "a moved row was drawn";
+    }
+    // The margin model reads cursor moves and text, not the scroll's own
+    // sequences: the place of each character is checked where nothing
+    // scrolls, and on the emulator below for all.
+    MarginCursor cursor;
+    cursor.Feed(shown);
+    cursor.printed.clear();
+    cursor.Feed(c.scrolls ? std::string() : bytes);
+    for (const auto& [character, place] : cursor.printed) {
+        EXPECT_EQ(c.after.At(place.first, place.second).character,
+                  static_cast<std::uint8_t>(character))
+            << "at " << place.first << "," << place.second;
+    }
+    VtermScreen terminal;
+    terminal.Feed(shown + bytes);
+    EXPECT_EQ(ScreenText(c.after), ScreenText(terminal.Read()));
+}
+
+Frame OntoTheTopMargin() {
+    Frame frame = TextRows(2);
+    frame.At(5, 3) = Cell{'y', MakeColours(console::kLightGrey, console::kBlack)};
+    return frame;
+}
+
+Frame TwoRowsMoved() {
+    Frame frame = TextRows(1);
+    PutRow(frame, 10, "new a");
+    PutRow(frame, 11, "line 8");  // what row 10 showed
+    PutRow(frame, 12, "line 9");  // what row 11 showed
+    PutRow(frame, 13, "new b");
+    return frame;
+}
+
+Frame TextRowsInBlanks(int first) {
+    Frame frame = TextRows(first);
+    for (int row = 3; row <= 23; ++row) {
+        PutRow(frame, row, "line " + std::to_string(first + row - 3));
+    }
+    return frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, RendererBytes,
+    ::testing::Values(
+        ByteCase{"WholeScreenDownFromRowOne", {WholeScreen(1)}, WholeScreen(0), true, "whole 1"},
+        ByteCase{
+            "OntoTheTopMarginFromBelow", {TextRows(1), TextRows(2)}, OntoTheTopMargin(), false, ""},
+        ByteCase{"TwoRowsMovedAreDrawn",
+                 {TextRowsInBlanks(1)},
+                 [] {
+                     Frame frame = TwoRowsMoved();
+                     for (int row : {3, 4, 5, 6, 7, 8, 9, 14, 15}) {
+                         PutRow(frame, row, "line " + std::to_string(row - 2));
+                     }
+                     return frame;
+                 }(),
+                 false,
+                 ""}),
+    testing_support::ByName);
+
 }  // namespace

@@ -71,6 +71,11 @@ int Print(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The report goes to standard output whatever it is; a reader that has
+    // gone away must not change the status, which is the error number. So
+    // too the usage and the version: a write that fails says so and ends
+    // with 1.
+    console::platform::TakeOverProcess();
     switch (RequestOf(argc, argv)) {
         case Request::kShowUsage:
             return Print(Usage());
@@ -79,9 +84,6 @@ int main(int argc, char** argv) {
         case Request::kRun:
             break;
     }
-    // The report goes to standard output whatever it is; a reader that has
-    // gone away must not change the status, which is the error number.
-    console::platform::TakeOverProcess();
     std::string error;
     std::unique_ptr<console::Device> terminal = console::platform::OpenDevice(error);
     if (!terminal) {

@@ -1,8 +1,11 @@
 // Helpers shared by the end-to-end tests of the real program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,6 +78,15 @@ inline std::vector<std::string> Inject(const std::string& call, const std::strin
             "inject=" + call + ":error=" + error + ":when=" + std::to_string(when),
             "-P",
             kDocumentFileName};
+}
+
+// The first child of a process: the viewer run under strace.
+inline pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
 }
 
 // The code page 437 bytes of a row as the terminal shows it.

@@ -160,7 +160,9 @@ std::string NonPortable(std::string_view output, Wire wire) {
         } else if (c >= 0x80) {
             length = wire == Wire::kUtf8 ? Utf8Length(output.substr(i)) : 0;
         } else if (c < 0x20 || c == 0x7F) {
-            length = c == '\r' || c == '\n' || c == '\a' ? 1 : 0;
+            // CAN abandons a sequence cut short (VT100 on; seen in tmux and
+            // GNU screen here, and ignored by both where none is under way).
+            length = c == '\r' || c == '\n' || c == '\a' || c == 0x18 ? 1 : 0;
         }
         if (length == 0) {
             std::string_view context = output.substr(i, 12);

@@ -90,6 +90,7 @@ void Report(int fd, char kind, int value) {
     for (int sig = 1; sig < NSIG; ++sig) {
         signal(sig, SIG_DFL);
     }
+    closefrom(3);  // as a shell starts it: nothing of the test runner's
     execve(argv[0], argv.data(), env.data());
     _exit(127);
 }
