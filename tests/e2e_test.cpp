@@ -503,8 +503,9 @@ TEST(EndToEnd, WaitingForAKeyUsesNoCpu) {
 }
 
 // The system calls a turn makes from reading the key to the next wait for
-// one, the answer's write among them, by their names ("newfstatat" and
-// "statx" as "fstat").
+// one (poll, or ppoll where the C library or the system has no poll of its
+// own, as on arm64 and under qemu), the answer's write among them, by their
+// names ("newfstatat" and "statx" as "fstat").
 std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const std::string& key) {
     std::istringstream lines(trace);
     std::vector<std::string> calls;
@@ -515,7 +516,7 @@ std::vector<std::string> CallsBeforeTheAnswer(const std::string& trace, const st
             answering = name == "read" && line.find(", \"" + key + "\",") != std::string::npos;
             continue;
         }
-        if (name == "poll") {
+        if (name == "poll" || name == "ppoll") {
             break;
         }
         calls.push_back(name == "newfstatat" || name == "statx" ? "fstat" : name);
