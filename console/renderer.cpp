@@ -172,19 +172,28 @@ class Glyphs {
 
   private:
     // Hands `put` what the bytes go out as on a 7-bit terminal, piece by
-    // piece: a set switch where a glyph needs the other set, and each
-    // character. Gives whether the line-drawing set is in force after them.
+    // piece: a set switch where a glyph needs the other set, and between
+    // the switches the characters, gathered into one piece (a row's worth
+    // at most). Gives whether the line-drawing set is in force after them.
     template <typename Put>
     bool EachSevenBitPiece(std::span<const std::uint8_t> bytes, Put put) const {
+        const std::array<SevenBitGlyph, 256>& glyphs = SevenBitGlyphs();
         bool line_drawing = line_drawing_;
+        std::array<char, kColumns> characters;
+        std::size_t count = 0;
         for (std::uint8_t byte : bytes) {
-            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
+            SevenBitGlyph glyph = glyphs[byte];
+            if (glyph.line_drawing != line_drawing || count == characters.size()) {
+                put(std::string_view(characters.data(), count));
+                count = 0;
+            }
             if (glyph.line_drawing != line_drawing) {
                 put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
                 line_drawing = glyph.line_drawing;
             }
-            put(std::string_view(&glyph.character, 1));
+            characters[count++] = glyph.character;
         }
+        put(std::string_view(characters.data(), count));
         return line_drawing;
     }
 
