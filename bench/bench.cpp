@@ -314,6 +314,16 @@ class Terminal {
         return {dumped_, -1};
     }
 
+    // Reads the answer to a key: until the output has been quiet for
+    // `quiet_ms`, or under callgrind until the program waits again.
+    std::pair<std::size_t, Clock::time_point> Answer(int quiet_ms) {
+        if (counting_ != Counting::kCallgrind) {
+            return Burst(quiet_ms);
+        }
+        std::size_t bytes = Settle();
+        return {bytes, Clock::now()};
+    }
+
     // Under callgrind, which runs a program many times slower, waits until
     // it waits for input again (it has dumped more since the last time, and
     // sleeps with no further dump): what it answered is then whole.
@@ -749,8 +759,7 @@ void MeasureKey(Terminal& t, const std::string& key, KeyResult& result) {
     Instructions before = t.Counted();
     auto start = Clock::now();
     t.Press(key);
-    auto [bytes, last] = t.Burst(kAnswerQuietMs);
-    bytes += t.Settle();
+    auto [bytes, last] = t.Answer(kAnswerQuietMs);
     result.cpu_us.push_back(CpuMicroseconds(t.Pid()) - cpu);
     Instructions after = t.Counted();
     result.instructions.push_back(
@@ -884,8 +893,7 @@ CaseResults RunCase(const KeyCase& c, Counting counting, const std::string& docv
     auto go = [](Terminal& t, const std::string& key, int times) {
         for (int i = 0; i < times; ++i) {
             t.Press(key);
-            t.Burst(10);
-            t.Settle();
+            t.Answer(10);
         }
     };
     // To where the case starts: docview by its keys, less by its own
