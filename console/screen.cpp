@@ -87,11 +87,13 @@ void Screen::Write(std::uint8_t byte) {
     }
 }
 
-void Screen::Write(std::string_view text) {
+int Screen::Write(std::string_view text) {
+    int bells = 0;
     const char* at = text.data();
     const char* end = at + text.size();
     while (at != end) {
         if (IsControl(*at)) {
+            bells += *at == '\a' ? 1 : 0;
             Write(static_cast<std::uint8_t>(*at++));
             continue;
         }
@@ -120,6 +122,7 @@ void Screen::Write(std::string_view text) {
             LineFeed();
         }
     }
+    return bells;
 }
 
 void Screen::LineFeed() {
