@@ -180,20 +180,21 @@ class Glyphs {
         const std::array<SevenBitGlyph, 256>& glyphs = SevenBitGlyphs();
         bool line_drawing = line_drawing_;
         std::array<char, kColumns> characters;
-        std::size_t count = 0;
-        for (std::uint8_t byte : bytes) {
-            SevenBitGlyph glyph = glyphs[byte];
-            if (glyph.line_drawing != line_drawing || count == characters.size()) {
-                put(std::string_view(characters.data(), count));
-                count = 0;
+        for (std::size_t from = 0; from < bytes.size(); from += characters.size()) {
+            std::size_t count = 0;
+            for (std::uint8_t byte :
+                 bytes.subspan(from, std::min(characters.size(), bytes.size() - from))) {
+                SevenBitGlyph glyph = glyphs[byte];
+                if (glyph.line_drawing != line_drawing) {
+                    put(std::string_view(characters.data(), count));
+                    count = 0;
+                    put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
+                    line_drawing = glyph.line_drawing;
+                }
+                characters[count++] = glyph.character;
             }
-            if (glyph.line_drawing != line_drawing) {
-                put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
-                line_drawing = glyph.line_drawing;
-            }
-            characters[count++] = glyph.character;
+            put(std::string_view(characters.data(), count));
         }
-        put(std::string_view(characters.data(), count));
         return line_drawing;
     }
 
