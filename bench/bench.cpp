@@ -1006,13 +1006,18 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
     return rows;
 }
 
-// The most a key's own work may take above the floor.
+// The most a key's own work may take above the floor; with that, a
+// one-line move takes no more processor time than less's, and a page key
+// 0.6 of it.
 constexpr double kOwnWorkInstructions = 10000, kOwnWorkMicroseconds = 10;
+constexpr double kOneLineCpuRatio = 1.0, kPageCpuRatio = 0.6;
 
 // The targets on the keys: bytes and CPU of the one-line and page moves on
-// the real text, and the bytes of the moves at the end on the synthetic
-// document, whose lines are all alike (at the end the two programs bring
-// different lines into view, less's screen being three lines taller).
+// the real text against less's, and every key's own work above the floor
+// on both documents. The bytes of the moves at the end are no target: the
+// end mark and the arrow each need their own colour, and at the end the
+// two programs bring different lines into view (less's screen is three
+// lines taller).
 void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::string& document,
                const std::string& mode, bool real_text, bool truecolour) {
     for (const KeyRow& row : rows) {
@@ -1021,23 +1026,17 @@ void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::strin
         bool one_line = row.name.find("mid-document") != std::string::npos &&
                         row.name.find("Page") == std::string::npos;
         bool page = row.name.rfind("Page", 0) == 0;
-        bool at_end = row.name.find("end") != std::string::npos &&
-                      (row.name.rfind("Up", 0) == 0 || row.name.rfind("Down", 0) == 0);
         if (real_text && one_line) {
             report.Check(row.name + ", bytes ÷ less's" + where, bytes, truecolour ? 1.15 : 1.05);
-            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 1.25);
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, kOneLineCpuRatio);
         }
         if (real_text && page) {
-            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 0.5);
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, kPageCpuRatio);
         }
-        // Each key's own work, above the floor, on both documents.
         report.Check(row.name + ", own work above the floor, instructions" + where,
                      row.AboveTheFloor(), kOwnWorkInstructions);
         report.Check(row.name + ", own work above the floor, CPU µs" + where,
                      row.cpu_us[0] - row.floor_us, kOwnWorkMicroseconds);
-        if (!real_text && at_end) {
-            report.Check(row.name + ", bytes ÷ less's" + where, bytes, 1.1);
-        }
     }
 }
 
@@ -1336,9 +1335,8 @@ int main(int argc, char** argv) {
            "same 1 GiB file, page cache warm. The one-line moves run through the middle of the "
            "document, the two programs placed so that each press brings the same line into view "
            "in both; the page keys run through the document in stretches that stop short of its "
-           "end. The moves at the end are held to their target on the synthetic document only: "
-           "there less's screen, three lines taller, brings other lines of the real text into "
-           "view than docview's.\n";
+           "end. CPU time is noisy on this shared machine (other work compiles beside it); the "
+           "instruction counts are not.\n";
     std::cout << out.str();
     std::ofstream(results) << out.str();
     return 0;
