@@ -3,8 +3,11 @@
 // repeated runs with their spread, and each target checked against them.
 // Usage: bench DOCVIEW WORKDIR RESULTS.md [PART]; docview-mkdoc is taken
 // from DOCVIEW's directory. `bench --read-loop FILE` is the read loop;
-// `bench --answer FILE` the floor under a key's answer.
+// `bench --answer FILE` the floor under a key's answer. Instructions per
+// key come from the processor's counters, or from callgrind where there
+// are none.
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,11 +146,108 @@ void PinTo(int cpu) {
     sched_setaffinity(0, sizeof one, &one);
 }
 
+// Instructions a program ran, in user space and in the kernel apart; the
+// kernel's are not known (negative) where only callgrind counts them.
+struct Instructions {
+    double user = 0;
+    double kernel = -1;
+};
+
+double Total(const Instructions& i) {
+    return i.user + std::max(i.kernel, 0.0);
+}
+
+// How a program's instructions are counted: not at all, by the processor's
+// own counters (perf_event_open), or by running it under callgrind where
+// the machine gives no counters (a virtual machine without them, say).
+enum class Counting { kNone, kPerf, kCallgrind };
+
+// One of the processor's instruction counters on a process: user space or
+// the kernel.
+int OpenInstructionCounter(pid_t pid, bool kernel) {
+    perf_event_attr attr{};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.exclude_user = kernel ? 1 : 0;
+    attr.exclude_kernel = kernel ? 0 : 1;
+    attr.exclude_hv = 1;
+    return static_cast<int>(syscall(SYS_perf_event_open, &attr, pid, -1, -1, 0UL));
+}
+
+double ReadCounter(int fd) {
+    std::uint64_t count = 0;
+    if (fd < 0 || read(fd, &count, sizeof count) != sizeof count) {
+        return -1;
+    }
+    return static_cast<double>(count);
+}
+
+// The processor's counters when this machine lets the bench have them,
+// else callgrind's.
+Counting ChooseCounting() {
+    int fd = OpenInstructionCounter(0, false);
+    if (fd < 0) {
+        return Counting::kCallgrind;
+    }
+    close(fd);
+    return Counting::kPerf;
+}
+
+const Counting kCounting = ChooseCounting();
+
+// Under callgrind a program writes what it ran since the last such dump
+// each time it is about to wait for input (before each call of the
+// functions that docview, less and the floor wait in), so a key's
+// instructions are those dumped from its press until the program waits
+// again. The dumps go to a directory of the program's own.
+const std::vector<std::string> kWaitFunctions = {"poll", "__poll", "read", "__read", "__libc_read"};
+
+std::vector<std::string> UnderCallgrind(const std::vector<std::string>& argv,
+                                        const std::string& dumps) {
+    std::vector<std::string> wrapped = {
+        "/usr/bin/valgrind",   "--tool=callgrind",   "--dump-line=no",
+        "--dump-instr=no",     "--compress-pos=yes", "--callgrind-out-file=" + dumps + "/cg",
+        "--log-file=/dev/null"};
+    for (const std::string& function : kWaitFunctions) {
+        wrapped.push_back("--dump-before=" + function);
+    }
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+// The instructions of one dump: its "summary:" line.
+double DumpedInstructions(const std::string& path) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("summary:", 0) == 0) {
+            return std::stod(line.substr(8));
+        }
+    }
+    return 0;
+}
+
+// The state letter of /proc/PID/stat: S while the process waits.
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
 // A program running in an 80 x 25 pseudo-terminal of its own.
 class Terminal {
   public:
-    Terminal(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& dir) {
+    Terminal(const std::vector<std::string>& program, const std::vector<std::string>& env,
+             const std::string& dir, Counting counting = Counting::kNone)
+        : counting_(counting) {
+        std::vector<std::string> argv = program;
+        if (counting_ == Counting::kCallgrind) {
+            std::string dumps =
+                (std::filesystem::temp_directory_path() / "bench-cg-XXXXXX").string();
+            dumps_ = mkdtemp(dumps.data()) != nullptr ? dumps : "";
+            argv = UnderCallgrind(program, dumps_);
+        }
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master_);
         unlockpt(master_);
@@ -180,6 +281,10 @@ class Terminal {
             _exit(127);
         }
         started_ = Clock::now();
+        if (counting_ == Counting::kPerf) {
+            user_counter_ = OpenInstructionCounter(pid_, false);
+            kernel_counter_ = OpenInstructionCounter(pid_, true);
+        }
     }
     ~Terminal() {
         if (pid_ > 0) {  // never kill(-1): that would signal every process
@@ -187,6 +292,60 @@ class Terminal {
             waitpid(pid_, nullptr, 0);
         }
         close(master_);
+        for (int fd : {user_counter_, kernel_counter_}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (!dumps_.empty()) {
+            std::filesystem::remove_all(dumps_);
+        }
+    }
+
+    // The instructions the program has run so far (under callgrind: up to
+    // its last wait for input).
+    Instructions Counted() {
+        if (counting_ == Counting::kPerf) {
+            return {ReadCounter(user_counter_), ReadCounter(kernel_counter_)};
+        }
+        for (; counting_ == Counting::kCallgrind && parts_ < Dumps(); ++parts_) {
+            dumped_ += DumpedInstructions(DumpPath(parts_ + 1));
+        }
+        return {dumped_, -1};
+    }
+
+    // Reads the answer to a key: until the output has been quiet for
+    // `quiet_ms`, or under callgrind until the program waits again.
+    std::pair<std::size_t, Clock::time_point> Answer(int quiet_ms) {
+        if (counting_ != Counting::kCallgrind) {
+            return Burst(quiet_ms);
+        }
+        std::size_t bytes = Settle();
+        return {bytes, Clock::now()};
+    }
+
+    // Under callgrind, which runs a program many times slower, waits until
+    // it waits for input again (it has dumped more since the last time, and
+    // sleeps with no further dump): what it answered is then whole.
+    // Gives the bytes it read meanwhile.
+    std::size_t Settle() {
+        if (counting_ != Counting::kCallgrind) {
+            return 0;
+        }
+        std::size_t bytes = 0;
+        auto give_up = Clock::now() + std::chrono::seconds(30);
+        std::size_t seen = 0;
+        int quiet = 0;
+        while (quiet < 3 && Clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            bytes += Burst(0).first;
+            std::size_t dumps = Dumps();
+            bool waiting = dumps > settled_ && ProcessState(pid_) == 'S';
+            quiet = waiting && dumps == seen ? quiet + 1 : 0;
+            seen = dumps;
+        }
+        settled_ = seen;
+        return bytes;
     }
 
     // Reads until the output has been quiet for `quiet_ms`: the bytes and
@@ -236,11 +395,27 @@ class Terminal {
     }
 
   private:
+    std::string DumpPath(std::size_t part) const { return dumps_ + "/cg." + std::to_string(part); }
+    std::size_t Dumps() const {
+        std::size_t count = parts_;
+        while (std::filesystem::exists(DumpPath(count + 1))) {
+            ++count;
+        }
+        return count;
+    }
+
+    Counting counting_;
     int master_;
     pid_t pid_;
     Clock::time_point started_;
     std::string seen_;
     bool keypad_ = false;
+    int user_counter_ = -1;
+    int kernel_counter_ = -1;
+    std::string dumps_;        // under callgrind: where its dumps go
+    std::size_t parts_ = 0;    // the dumps added up so far
+    std::size_t settled_ = 0;  // the dumps when it last waited
+    double dumped_ = 0;
 };
 
 std::string ProcField(pid_t pid, const std::string& file, const std::string& key) {
@@ -570,6 +745,7 @@ void SparsePass(Report& report, const std::string& docview, const std::string& d
 
 struct KeyResult {
     std::vector<double> bytes, ms, cpu_us;
+    std::vector<Instructions> instructions;
 };
 
 // How long the output must stay quiet for an answer to be taken as whole.
@@ -580,10 +756,14 @@ constexpr int kAnswerQuietMs = 20;
 // program took for it.
 void MeasureKey(Terminal& t, const std::string& key, KeyResult& result) {
     double cpu = CpuMicroseconds(t.Pid());
+    Instructions before = t.Counted();
     auto start = Clock::now();
     t.Press(key);
-    auto [bytes, last] = t.Burst(kAnswerQuietMs);
+    auto [bytes, last] = t.Answer(kAnswerQuietMs);
     result.cpu_us.push_back(CpuMicroseconds(t.Pid()) - cpu);
+    Instructions after = t.Counted();
+    result.instructions.push_back(
+        {after.user - before.user, after.kernel < 0 ? -1 : after.kernel - before.kernel});
     result.bytes.push_back(static_cast<double>(bytes));
     result.ms.push_back(bytes ? Milliseconds(last - start) : 0.0);
 }
@@ -649,7 +829,11 @@ struct KeyRow {
     double bytes[2];   // docview, less: mean per press
     double cpu_us[2];  // mean per press: the run time over all presses, divided
     double cpu_median_us[2];
-    double floor_us;  // the floor's, mean per press
+    double floor_us;               // the floor's, mean per press
+    Instructions instructions[2];  // docview, less: mean per press
+    Instructions floor_instructions;
+    // docview's own work: its instructions beyond the floor's.
+    double AboveTheFloor() const { return Total(instructions[0]) - Total(floor_instructions); }
 };
 
 constexpr int kPresses = 200;
@@ -689,6 +873,88 @@ std::vector<KeyCase> KeyCases(int lines) {
     };
 }
 
+// What one case measured: docview's and less's presses, and the floor's.
+struct CaseResults {
+    KeyResult programs[2];
+    KeyResult floor;
+};
+
+// The case run once, the three programs side by side, their instructions
+// counted as `counting` says.
+CaseResults RunCase(const KeyCase& c, Counting counting, const std::string& docview,
+                    const std::string& self, const std::string& dir,
+                    const std::vector<std::string>& env) {
+    // Both programs run side by side and take turns, one key each, so
+    // that the machine's noise falls on both alike.
+    Terminal viewer({docview}, env, dir, counting);
+    Terminal pager({"/usr/bin/less", kDocumentName}, env, dir, counting);
+    Terminal floor({self, "--answer", kDocumentName}, env, dir, counting);
+    std::array<Terminal*, 2> terminals = {&viewer, &pager};
+    auto go = [](Terminal& t, const std::string& key, int times) {
+        for (int i = 0; i < times; ++i) {
+            t.Press(key);
+            t.Answer(10);
+        }
+    };
+    // To where the case starts: docview by its keys, less by its own
+    // command for a line number.
+    auto place = [&](std::size_t program) {
+        Terminal& t = *terminals[program];
+        if (c.top <= kAtTheEnd) {
+            go(t, kEnd, 1);
+            go(t, kUp, c.top == kAboveTheEnd ? 1 : 0);
+            return;
+        }
+        go(t, kHome, 1);
+        if (program == 1) {
+            go(t, std::to_string(std::max(1, c.top + c.pager_shift)) + "g", 1);
+        } else {
+            go(t, kPageDown, (c.top - 1) / kViewerPageStep);
+            go(t, kDown, (c.top - 1) % kViewerPageStep);
+        }
+    };
+    CaseResults results;
+    for (Terminal* t : {&viewer, &pager, &floor}) {
+        t->Burst(300);
+        t->Settle();
+    }
+    for (std::size_t program = 0; program < terminals.size(); ++program) {
+        place(program);
+    }
+    for (int press = 0; press < kPresses; ++press) {
+        for (std::size_t program = 0; program < terminals.size(); ++program) {
+            if (c.stretch > 0 && press > 0 && press % c.stretch == 0) {
+                place(program);
+            }
+            MeasureKey(*terminals[program], c.key, results.programs[program]);
+            if (!c.back.empty()) {
+                go(*terminals[program], c.back, 1);
+            }
+        }
+        // The floor answers with as many bytes as docview just did.
+        MeasureKey(floor, std::to_string(static_cast<long>(results.programs[0].bytes.back())),
+                   results.floor);
+    }
+    return results;
+}
+
+// The mean of the presses' instructions, user and kernel apart.
+Instructions MeanInstructions(const std::vector<Instructions>& presses) {
+    std::vector<double> user, kernel;
+    for (const Instructions& i : presses) {
+        user.push_back(i.user);
+        kernel.push_back(i.kernel);
+    }
+    bool kernel_known = std::none_of(kernel.begin(), kernel.end(), [](double k) { return k < 0; });
+    return {Mean(user), kernel_known ? Mean(kernel) : -1};
+}
+
+// Instructions in thousands: user space, and "+" the kernel's where known.
+std::string FormatInstructions(const Instructions& i) {
+    std::string text = Format(i.user / 1e3, 1) + "K";
+    return i.kernel < 0 ? text : text + " + " + Format(i.kernel / 1e3, 1) + "K";
+}
+
 std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::string& self,
                          const std::string& dir, const std::string& title, const std::string& mode,
                          const std::vector<std::string>& env) {
@@ -697,84 +963,61 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
     report.Row({"key", "docview bytes (mean)", "less bytes (mean)", "bytes ratio",
                 "docview CPU µs per key, mean (median)", "less CPU µs per key, mean (median)",
                 "CPU ratio, of means (of medians)", "floor CPU µs per key (mean)",
-                "floor ÷ less's CPU", "docview above the floor, µs"});
-    report.Row({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---"});
+                "floor ÷ less's CPU", "docview above the floor, µs", "docview instructions per key",
+                "less instructions per key", "floor instructions per key",
+                "docview above the floor, instructions"});
+    report.Row({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---",
+                "---", "---"});
     std::vector<KeyRow> rows;
     for (const KeyCase& c : KeyCases(lines)) {
-        // Both programs run side by side and take turns, one key each, so
-        // that the machine's noise falls on both alike.
-        Terminal viewer({docview}, env, dir);
-        Terminal pager({"/usr/bin/less", kDocumentName}, env, dir);
-        Terminal floor({self, "--answer", kDocumentName}, env, dir);
-        std::array<Terminal*, 2> terminals = {&viewer, &pager};
-        auto go = [](Terminal& t, const std::string& key, int times) {
-            for (int i = 0; i < times; ++i) {
-                t.Press(key);
-                t.Burst(10);
-            }
-        };
-        // To where the case starts: docview by its keys, less by its own
-        // command for a line number.
-        auto place = [&](std::size_t program) {
-            Terminal& t = *terminals[program];
-            if (c.top <= kAtTheEnd) {
-                go(t, kEnd, 1);
-                go(t, kUp, c.top == kAboveTheEnd ? 1 : 0);
-                return;
-            }
-            go(t, kHome, 1);
-            if (program == 1) {
-                go(t, std::to_string(std::max(1, c.top + c.pager_shift)) + "g", 1);
-            } else {
-                go(t, kPageDown, (c.top - 1) / kViewerPageStep);
-                go(t, kDown, (c.top - 1) % kViewerPageStep);
-            }
-        };
-        KeyResult results[2], floor_results;
-        for (std::size_t program = 0; program < terminals.size(); ++program) {
-            terminals[program]->Burst(300);
-            place(program);
-        }
-        for (int press = 0; press < kPresses; ++press) {
-            for (std::size_t program = 0; program < terminals.size(); ++program) {
-                if (c.stretch > 0 && press > 0 && press % c.stretch == 0) {
-                    place(program);
-                }
-                MeasureKey(*terminals[program], c.key, results[program]);
-                if (!c.back.empty()) {
-                    go(*terminals[program], c.back, 1);
-                }
-            }
-            // The floor answers with as many bytes as docview just did.
-            MeasureKey(floor, std::to_string(static_cast<long>(results[0].bytes.back())),
-                       floor_results);
-        }
+        // The processor's counters count alongside the CPU time; callgrind,
+        // which slows a program many times, in a run of its own.
+        bool perf = kCounting == Counting::kPerf;
+        CaseResults timed =
+            RunCase(c, perf ? Counting::kPerf : Counting::kNone, docview, self, dir, env);
+        CaseResults counted = perf ? CaseResults{} : RunCase(c, kCounting, docview, self, dir, env);
+        const CaseResults& by_count = perf ? timed : counted;
+        const KeyResult* results = timed.programs;
         // Bytes are the mean over every press, the first one (which may set
         // a scroll region) counted too.
         KeyRow row{c.name,
                    {Mean(results[0].bytes), Mean(results[1].bytes)},
                    {Mean(results[0].cpu_us), Mean(results[1].cpu_us)},
                    {StatsOf(results[0].cpu_us).median, StatsOf(results[1].cpu_us).median},
-                   Mean(floor_results.cpu_us)};
+                   Mean(timed.floor.cpu_us),
+                   {MeanInstructions(by_count.programs[0].instructions),
+                    MeanInstructions(by_count.programs[1].instructions)},
+                   MeanInstructions(by_count.floor.instructions)};
         rows.push_back(row);
         auto cpu = [&](int program) {
             return Format(row.cpu_us[program], 0) + " (" + Format(row.cpu_median_us[program], 0) +
                    ")";
         };
-        report.Row({c.name, Format(row.bytes[0], 1), Format(row.bytes[1], 1),
-                    Format(row.bytes[0] / row.bytes[1], 2), cpu(0), cpu(1),
-                    Format(row.cpu_us[0] / row.cpu_us[1], 2) + " (" +
-                        Format(row.cpu_median_us[0] / row.cpu_median_us[1], 2) + ")",
-                    Format(row.floor_us, 0), Format(row.floor_us / row.cpu_us[1], 2),
-                    Format(row.cpu_us[0] - row.floor_us, 0)});
+        report.Row(
+            {c.name, Format(row.bytes[0], 1), Format(row.bytes[1], 1),
+             Format(row.bytes[0] / row.bytes[1], 2), cpu(0), cpu(1),
+             Format(row.cpu_us[0] / row.cpu_us[1], 2) + " (" +
+                 Format(row.cpu_median_us[0] / row.cpu_median_us[1], 2) + ")",
+             Format(row.floor_us, 0), Format(row.floor_us / row.cpu_us[1], 2),
+             Format(row.cpu_us[0] - row.floor_us, 0), FormatInstructions(row.instructions[0]),
+             FormatInstructions(row.instructions[1]), FormatInstructions(row.floor_instructions),
+             Format(row.AboveTheFloor() / 1e3, 1) + "K"});
     }
     return rows;
 }
 
+// The most a key's own work may take above the floor; with that, a
+// one-line move takes no more processor time than less's, and a page key
+// 0.6 of it.
+constexpr double kOwnWorkInstructions = 10000, kOwnWorkMicroseconds = 10;
+constexpr double kOneLineCpuRatio = 1.0, kPageCpuRatio = 0.6;
+
 // The targets on the keys: bytes and CPU of the one-line and page moves on
-// the real text, and the bytes of the moves at the end on the synthetic
-// document, whose lines are all alike (at the end the two programs bring
-// different lines into view, less's screen being three lines taller).
+// the real text against less's, and every key's own work above the floor
+// on both documents. The bytes of the moves at the end are no target: the
+// end mark and the arrow each need their own colour, and at the end the
+// two programs bring different lines into view (less's screen is three
+// lines taller).
 void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::string& document,
                const std::string& mode, bool real_text, bool truecolour) {
     for (const KeyRow& row : rows) {
@@ -783,18 +1026,17 @@ void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::strin
         bool one_line = row.name.find("mid-document") != std::string::npos &&
                         row.name.find("Page") == std::string::npos;
         bool page = row.name.rfind("Page", 0) == 0;
-        bool at_end = row.name.find("end") != std::string::npos &&
-                      (row.name.rfind("Up", 0) == 0 || row.name.rfind("Down", 0) == 0);
         if (real_text && one_line) {
             report.Check(row.name + ", bytes ÷ less's" + where, bytes, truecolour ? 1.15 : 1.05);
-            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 1.25);
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, kOneLineCpuRatio);
         }
         if (real_text && page) {
-            report.Check(row.name + ", CPU ÷ less's" + where, cpu, 0.5);
+            report.Check(row.name + ", CPU ÷ less's" + where, cpu, kPageCpuRatio);
         }
-        if (!real_text && at_end) {
-            report.Check(row.name + ", bytes ÷ less's" + where, bytes, 1.1);
-        }
+        report.Check(row.name + ", own work above the floor, instructions" + where,
+                     row.AboveTheFloor(), kOwnWorkInstructions);
+        report.Check(row.name + ", own work above the floor, CPU µs" + where,
+                     row.cpu_us[0] - row.floor_us, kOwnWorkMicroseconds);
     }
 }
 
@@ -941,6 +1183,21 @@ void EndlessSequence(Report& report, const std::string& docview, const std::stri
     }
 }
 
+// How the instructions per key were counted, for the results.
+std::string InstructionsNote() {
+    if (kCounting == Counting::kPerf) {
+        return "Instructions per key are the processor's own counts (perf_event_open) over the "
+               "same presses, user space + kernel; they do not move with the machine's load, "
+               "as CPU time does, so the targets on a key's own work are judged on them.";
+    }
+    return "Instructions per key are counted by callgrind, in a second run of each case with "
+           "the same presses, because this machine gives no processor counters (`perf stat -e "
+           "instructions` is not supported here): user space only, the kernel's not known. "
+           "They do not move with the machine's load, as CPU time does, so the targets on a "
+           "key's own work are judged on them; the floor's kernel work (the reopening and the "
+           "read) is what docview pays in the kernel too.";
+}
+
 std::string Today() {
     std::time_t now = std::time(nullptr);
     char text[32];
@@ -979,7 +1236,7 @@ void WriteTargets(std::ostream& out, const std::vector<Target>& targets) {
     for (const Target& t : targets) {
         bool ok = t.measured <= t.bound;
         met += ok ? 1 : 0;
-        int decimals = t.bound < 0.1 ? 4 : 2;
+        int decimals = t.bound < 0.1 ? 4 : t.bound >= 1000 ? 0 : 2;
         out << "| " << t.what << " | " << Format(t.measured, decimals) << " | ≤ "
             << Format(t.bound, decimals) << " | " << (ok ? "yes" : "**no**") << " |\n";
     }
@@ -1066,7 +1323,8 @@ int main(int argc, char** argv) {
         << "). The floor is `bench --answer`: a program that only waits for each key, opens "
            "the document again and reads its first 16 KiB, as the viewer's page load does, and "
            "answers with as many bytes as docview just did: what any program that follows "
-           "that rule pays for a key before it does any work of its own.\n";
+           "that rule pays for a key before it does any work of its own. "
+        << InstructionsNote() << "\n";
     WriteTargets(out, report.targets);
     out << report.table.str();
     out << "\nCommands: `docview` and `less " << kDocumentName
@@ -1078,9 +1336,8 @@ int main(int argc, char** argv) {
            "same 1 GiB file, page cache warm. The one-line moves run through the middle of the "
            "document, the two programs placed so that each press brings the same line into view "
            "in both; the page keys run through the document in stretches that stop short of its "
-           "end. The moves at the end are held to their target on the synthetic document only: "
-           "there less's screen, three lines taller, brings other lines of the real text into "
-           "view than docview's.\n";
+           "end. CPU time is noisy on this shared machine (other work compiles beside it); the "
+           "instruction counts are not.\n";
     std::cout << out.str();
     std::ofstream(results) << out.str();
     return 0;

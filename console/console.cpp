@@ -20,11 +20,9 @@ void Console::WriteLine(std::string_view text) {
 
 // The text onto the screen by the write rules; each bell byte in it rings.
 void Console::Draw(std::string_view text) {
-    for (std::size_t at = text.find('\a'); at != std::string_view::npos;
-         at = text.find('\a', at + 1)) {
+    for (int bells = screen_.Write(text); bells > 0; --bells) {
         device_.RingBell();
     }
-    screen_.Write(text);
 }
 
 // A queued key or scan code is taken at once, with nothing shown: the

@@ -351,6 +351,10 @@ SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte) {
     return kSevenBitGlyphs[byte];
 }
 
+const std::array<SevenBitGlyph, 256>& SevenBitGlyphs() {
+    return kSevenBitGlyphs;
+}
+
 namespace {
 
 // The line-drawing set's characters (0x60 to 0x7E) in plain ASCII:

@@ -2,6 +2,7 @@
 // character to its byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,9 @@ struct SevenBitGlyph {
     friend bool operator==(const SevenBitGlyph&, const SevenBitGlyph&) = default;
 };
 SevenBitGlyph SevenBitGlyphOf(std::uint8_t byte);
+// Every byte's 7-bit glyph, by byte: for the renderer, which looks up many
+// at a time.
+const std::array<SevenBitGlyph, 256>& SevenBitGlyphs();
 
 // A glyph in plain ASCII, for a terminal that ignores the line-drawing set
 // (the Linux console in UTF-8 mode): the 7-bit glyph, with the lines as

@@ -172,18 +172,28 @@ class Glyphs {
 
   private:
     // Hands `put` what the bytes go out as on a 7-bit terminal, piece by
-    // piece: a set switch where a glyph needs the other set, and each
-    // character. Gives whether the line-drawing set is in force after them.
+    // piece: a set switch where a glyph needs the other set, and between
+    // the switches the characters, gathered into one piece (a row's worth
+    // at most). Gives whether the line-drawing set is in force after them.
     template <typename Put>
     bool EachSevenBitPiece(std::span<const std::uint8_t> bytes, Put put) const {
+        const std::array<SevenBitGlyph, 256>& glyphs = SevenBitGlyphs();
         bool line_drawing = line_drawing_;
-        for (std::uint8_t byte : bytes) {
-            SevenBitGlyph glyph = SevenBitGlyphOf(byte);
-            if (glyph.line_drawing != line_drawing) {
-                put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
-                line_drawing = glyph.line_drawing;
+        std::array<char, kColumns> characters;
+        for (std::size_t from = 0; from < bytes.size(); from += characters.size()) {
+            std::size_t count = 0;
+            for (std::uint8_t byte :
+                 bytes.subspan(from, std::min(characters.size(), bytes.size() - from))) {
+                SevenBitGlyph glyph = glyphs[byte];
+                if (glyph.line_drawing != line_drawing) {
+                    put(std::string_view(characters.data(), count));
+                    count = 0;
+                    put(glyph.line_drawing ? seq::kLineDrawingSet : seq::kAsciiSet);
+                    line_drawing = glyph.line_drawing;
+                }
+                characters[count++] = glyph.character;
             }
-            put(std::string_view(&glyph.character, 1));
+            put(std::string_view(characters.data(), count));
         }
         return line_drawing;
     }
@@ -593,13 +603,25 @@ int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
 }
 
 // The shift that saves the most rows: the longest run of rows that the
-// terminal shows at the likeliest distance.
-Shift FindShift(const Picture& before, const Frame& after, int rows, int columns) {
+// terminal shows at the likeliest distance. The hashes of the rows shown
+// come from the picture where it has them; those of the new frame's rows
+// that were worked out, or are the same as shown, go into `after_hashes`.
+Shift FindShift(const Picture& before, const Frame& after, int rows, int columns,
+                RowHashes& after_hashes) {
+    const RowHashes& kept = before.hashes;
+    auto kept_for = [&](std::size_t row) { return kept.columns == columns && kept.known[row]; };
     std::array<bool, kRows + 1> in_place{};
     int out_of_place = 0;
+    after_hashes = RowHashes{};
+    after_hashes.columns = columns;
     for (int row = 1; row <= rows; ++row) {
-        in_place[static_cast<std::size_t>(row)] = SameRow(after, row, before.frame, row, columns);
-        out_of_place += in_place[static_cast<std::size_t>(row)] ? 0 : 1;
+        auto at = static_cast<std::size_t>(row);
+        in_place[at] = SameRow(after, row, before.frame, row, columns);
+        out_of_place += in_place[at] ? 0 : 1;
+        if (in_place[at] && kept_for(at)) {
+            after_hashes.of[at] = kept.of[at];
+            after_hashes.known[at] = true;
+        }
     }
     Shift best;
     if (out_of_place <= kRowsWorthAScroll) {
@@ -610,8 +632,10 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     // A row in place is the row shown there: its hash is worked out once.
     for (int row = 1; row <= rows; ++row) {
         auto at = static_cast<std::size_t>(row);
-        showing[at] = RowHash(before.frame, row, columns);
+        showing[at] = kept_for(at) ? kept.of[at] : RowHash(before.frame, row, columns);
         wanted[at] = in_place[at] ? showing[at] : RowHash(after, row, columns);
+        after_hashes.of[at] = wanted[at];
+        after_hashes.known[at] = true;
     }
     int by = LikeliestDistance(wanted, showing, in_place, rows);
     if (by == 0) {
@@ -819,8 +843,8 @@ void DrawOutsideInPen(Painter& painter, const Frame& wanted, Region block, int r
 // the colours of the first incoming row's blank end, so that the rows the
 // scroll brings in are already blank as the frame has them.
 void ScrollMovedRows(Painter& painter, const Picture& picture, const Frame& wanted, int rows,
-                     int columns) {
-    Shift shift = FindShift(picture, wanted, rows, columns);
+                     int columns, RowHashes& wanted_hashes) {
+    Shift shift = FindShift(picture, wanted, rows, columns, wanted_hashes);
     if (shift.gain <= kRowsWorthAScroll) {
         return;
     }
@@ -864,7 +888,8 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalT
     }
     int rows = std::min(kRows, painter.Rows());
     int columns = std::min(kColumns, painter.Columns());
-    ScrollMovedRows(painter, picture, wanted, rows, columns);
+    RowHashes wanted_hashes;
+    ScrollMovedRows(painter, picture, wanted, rows, columns, wanted_hashes);
     std::vector<Change> changes = CollectChanges(painter, wanted, rows, columns);
     DrawByColourPair(painter, wanted, changes);
     // Step 4: the cursor where the frame has it, and the bells.
@@ -872,6 +897,8 @@ std::string RenderOnto(Picture& picture, RenderRequest& request, const TerminalT
     for (int bell = 0; bell < request.bells; ++bell) {
         painter.Bell();
     }
+    // Every row now shows as the frame has it.
+    picture.hashes = wanted_hashes;
     return painter.Finish();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,14 @@ struct Region {
     friend bool operator==(const Region&, const Region&) = default;
 };
 
+// The hashes of a frame's rows over their first `columns` cells, where
+// they were worked out (the search for rows that moved needs them).
+struct RowHashes {
+    std::array<std::uint64_t, kRows + 1> of{};  // by row, from 1
+    std::array<bool, kRows + 1> known{};
+    int columns = 0;
+};
+
 // What the terminal shows of the screen, as far as the renderer knows it.
 // What is not known is empty (std::nullopt); a cell not known holds
 // kUnknown, a value no cell of a screen can have.
@@ -50,6 +59,10 @@ struct Picture {
     std::optional<Colours> outside;
     // The scroll region left set; empty when there is none.
     std::optional<Region> region;
+    // The hashes of the rows shown, as worked out for the frame drawn
+    // last: the next frame's search for moved rows takes them from here
+    // rather than hashing the same rows again.
+    RowHashes hashes;
 
     static constexpr Cell kUnknown{0, 0x80};
     // A terminal of the given size whose content nobody knows.

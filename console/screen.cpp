@@ -1,6 +1,7 @@
 #include "console/screen.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -15,29 +16,20 @@ bool IsControl(char byte) {
     return IsWriteControl(static_cast<std::uint8_t>(byte));
 }
 
-// Whether any of eight bytes is at or below the highest control.
-bool HasLowByte(const char* eight) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    std::uint64_t word = 0;
-    std::memcpy(&word, eight, sizeof word);
-    return ((word - kOnes * (kHighestWriteControl + 1)) & ~word & (kOnes * 0x80)) != 0;
-}
-
-// How many of the first `limit` bytes are drawn rather than acted on. Text
-// rarely holds a control, so eight bytes are looked at a time, the last
-// eight ending at the limit (overlapping the word before them): words
-// with no byte at or below the highest control hold none. Only from a word
-// that has one are the bytes looked at one by one.
-std::size_t DrawnRun(const char* text, std::size_t limit) {
-    constexpr std::size_t kWord = sizeof(std::uint64_t);
-    std::size_t run = 0;
-    while (run + kWord <= limit && !HasLowByte(text + run)) {
-        run += kWord;
+// How many of the first `limit` bytes are drawn rather than acted on:
+// text rarely holds a control, so the bytes are first looked at all
+// together, through their least (bytes past the limit are 0xFF, which is
+// drawn); only when that is a low byte are they looked at one by one.
+std::size_t DrawnRun(const std::array<std::uint8_t, kColumns>& bytes, std::size_t limit) {
+    std::uint8_t least = 0xFF;
+    for (std::uint8_t byte : bytes) {
+        least = std::min(least, byte);
     }
-    if (run < limit && limit >= kWord && run + kWord > limit && !HasLowByte(text + limit - kWord)) {
+    if (least > kHighestWriteControl) {
         return limit;
     }
-    while (run < limit && !IsControl(text[run])) {
+    std::size_t run = 0;
+    while (run < limit && !IsWriteControl(bytes[run])) {
         ++run;
     }
     return run;
@@ -95,25 +87,34 @@ void Screen::Write(std::uint8_t byte) {
     }
 }
 
-void Screen::Write(std::string_view text) {
+int Screen::Write(std::string_view text) {
+    int bells = 0;
     const char* at = text.data();
     const char* end = at + text.size();
     while (at != end) {
         if (IsControl(*at)) {
+            bells += *at == '\a' ? 1 : 0;
             Write(static_cast<std::uint8_t>(*at++));
             continue;
         }
         // A run of bytes that are drawn, up to the row's last column, goes
-        // into the cells at once; a local copy of the colours lets the
-        // compiler fill many cells a step.
+        // into the cells at once. The bytes are copied out first (the
+        // cells, bytes too, could otherwise overlap the text as far as the
+        // compiler knows) and a whole row's worth is looked at and turned
+        // into cells in vector steps, in a fixed number of them.
         const int room = kColumns - column_ + 1;
-        std::size_t run = DrawnRun(
-            at, std::min(static_cast<std::size_t>(room), static_cast<std::size_t>(end - at)));
-        Cell* cell = &cells_[CellIndex(column_, row_)];
+        const std::size_t limit =
+            std::min(static_cast<std::size_t>(room), static_cast<std::size_t>(end - at));
+        std::array<std::uint8_t, kColumns> bytes;
+        bytes.fill(0xFF);
+        std::memcpy(bytes.data(), at, limit);
+        const std::size_t run = DrawnRun(bytes, limit);
+        std::array<Cell, kColumns> drawn;
         const Colours colours = colours_;
-        for (std::size_t k = 0; k < run; ++k) {
-            cell[k] = Cell{static_cast<std::uint8_t>(at[k]), colours};
+        for (std::size_t k = 0; k < kColumns; ++k) {
+            drawn[k] = Cell{bytes[k], colours};
         }
+        std::copy_n(drawn.begin(), run, &cells_[CellIndex(column_, row_)]);
         at += run;
         column_ += static_cast<int>(run);
         if (column_ > kColumns) {
@@ -121,6 +122,7 @@ void Screen::Write(std::string_view text) {
             LineFeed();
         }
     }
+    return bells;
 }
 
 void Screen::LineFeed() {

@@ -100,7 +100,9 @@ class Screen {
     // down; any other byte is drawn and the cursor moves on, wrapping after
     // column 80 and scrolling the screen up past row 25.
     void Write(std::uint8_t byte);
-    void Write(std::string_view text);
+    // The text by the same rules; gives how many bells (byte 7) it held,
+    // for the console to ring.
+    int Write(std::string_view text);
 
     friend bool operator==(const Screen& a, const Screen& b);
 

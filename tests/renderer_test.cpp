@@ -241,6 +241,39 @@ TEST(Renderer, MovedRowsAreScrolledNotRedrawn) {
     }
 }
 
+// The picture keeps the hashes of the rows it shows for the next frame's
+// search for moved rows. Move after move, with a frame between them that
+// changes one row only (too few to search), what goes out is byte for
+// byte what a picture without kept hashes gives, and each one-line move
+// is a scroll.
+TEST(Renderer, KeptRowHashesChangeNoByte) {
+    struct Step {
+        int first;        // the line on row 3
+        int changed_row;  // a row whose text differs from the line's, or 0
+        bool scrolls;
+    };
+    const std::vector<Step> steps = {{2, 0, true},   {2, 10, false}, {3, 10, true},  {3, 0, false},
+                                     {4, 0, true},   {3, 0, true},   {23, 0, false}, {22, 0, true},
+                                     {22, 4, false}, {23, 4, true}};
+    Rendered shown = Render(Picture::Unknown(25, 80), Request(TextRows(1)), ColourMode::kXterm256);
+    for (const Step& step : steps) {
+        Frame frame = TextRows(step.first);
+        if (step.changed_row > 0) {
+            frame.At(1, step.changed_row) =
+                Cell{'*', MakeColours(console::kYellow, console::kBlack)};
+        }
+        Picture forgotten = shown.picture;
+        forgotten.hashes = console::RowHashes{};
+        Rendered fresh = Render(forgotten, Request(frame), ColourMode::kXterm256);
+        Rendered moved = Render(shown.picture, Request(frame), ColourMode::kXterm256);
+        EXPECT_EQ(fresh.bytes, moved.bytes) << "to line " << step.first;
+        bool scrolled = moved.bytes.find("\x1b[23H\n") != std::string::npos ||
+                        moved.bytes.find("\x1b[3H\x1bM") != std::string::npos;
+        EXPECT_EQ(step.scrolls, scrolled) << "to line " << step.first;
+        shown = moved;
+    }
+}
+
 const console::Colours kTextColours = MakeColours(console::kLightGrey, console::kBlack);
 const console::Colours kStatusColours = MakeColours(console::kWhite, console::kCyan);
 
