@@ -319,10 +319,20 @@ void TerminalDevice::ReadAvailable(Keyboard& keyboard) {
 }
 
 bool TerminalDevice::WaitForInput(int timeout_ms) {
-    // In the background only a handler's note wakes it (SIGCONT on `fg`).
-    short keys = tty::InForeground() ? short{POLLIN} : short{0};
+    // In the background a handler's note wakes it (SIGCONT on `fg` of a
+    // stopped job), and it looks now and then whether the terminal is its
+    // own again: `fg` of a job that `bg` left running sends no SIGCONT.
+    bool foreground = tty::InForeground();
+    short keys = foreground ? short{POLLIN} : short{0};
+    int wait_ms = foreground || (timeout_ms >= 0 && timeout_ms < kBackgroundLookMs)
+                      ? timeout_ms
+                      : kBackgroundLookMs;
     std::array<pollfd, 2> fds = {{{tty::Descriptor(), keys, 0}, {WakeDescriptor(), POLLIN, 0}}};
-    int ready = poll(fds.data(), fds.size(), timeout_ms);
+    int ready = poll(fds.data(), fds.size(), wait_ms);
+    if (!foreground && tty::TakeBack()) {
+        NoteRepaint();
+        return true;
+    }
     if (ready <= 0) {
         return ready < 0;  // interrupted counts as woken, not as timed out
     }

@@ -66,6 +66,8 @@ class TerminalDevice : public Device {
     Picture picture_;
     Screen shown_;
     static constexpr int kMostBellsAnUpdate = 3;
+    // How often a background job's key wait looks for the terminal.
+    static constexpr int kBackgroundLookMs = 100;
     int bells_ = 0;  // bells rung since the last update
     bool awaiting_key_ = false;
     bool painted_ = false;

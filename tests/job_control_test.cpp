@@ -260,6 +260,21 @@ TEST_P(JobControl, SuspendThenBackgroundThenForeground) {
     EndWithEscape();
 }
 
+// Ctrl-Z, `bg`, `fg` with nothing in between: bash sends no SIGCONT to a
+// job that is running, it only gives it the terminal, and the viewer, idle
+// in the background, still takes its modes again, draws the whole screen
+// and answers keys.
+TEST_P(JobControl, BackgroundThenForegroundWithoutAStop) {
+    Start();
+    ASSERT_TRUE(Suspend(bash_));
+    ASSERT_TRUE(bash_.Command("bg"));
+    bash_.Settle(300);
+    BringBack(1);
+    bash_.Send(kDown);
+    EXPECT_TRUE(ViewerShows(bash_, "[0042] oF [1000]"));
+    EndWithEscape();
+}
+
 // Ctrl-Z during the closing banner, then `bg`: the banner does not play on
 // over the shell; after `fg` its frames go on and the run ends with 0.
 TEST_P(JobControl, BannerWaitsInTheBackground) {
