@@ -58,7 +58,7 @@ demo:
 	$(DEMO_BUILD)/docview-mkdoc -C $(DEMO_DIR) --force sample/guide.txt
 	@set -- $$(stty size 2>/dev/null </dev/tty); \
 	if [ "$${1:-0}" -eq 24 ] && [ "$${2:-0}" -ge 80 ]; then \
-	    echo "This terminal has 24 rows, so docview leaves out its title bar; 25 rows show the whole screen."; \
+	    echo "24 rows here: docview leaves out its title bar; 25 rows show the whole screen."; \
 	    sleep 2; \
 	fi
 	cd $(DEMO_DIR) && ../docview
