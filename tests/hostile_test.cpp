@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e_support.hpp"
 #include "screen_text.hpp"
@@ -19,6 +21,29 @@ namespace {
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
+// Bytes written at an offset of a document that is otherwise holes.
+struct Piece {
+    off_t at;
+    std::string bytes;
+};
+
+// The document, `size` bytes long, holes but for the pieces; whether it
+// was made so, holes kept.
+bool MakeSparseDocument(const TempDir& dir, off_t size, const std::vector<Piece>& pieces) {
+    std::string path = dir.PathOf(kDocumentFileName);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool made = ftruncate(fd, size) == 0;
+    for (const Piece& piece : pieces) {
+        made = made && pwrite(fd, piece.bytes.data(), piece.bytes.size(), piece.at) ==
+                           static_cast<ssize_t>(piece.bytes.size());
+    }
+    close(fd);
+    return made && HasHoles(path);
+}
+
 // The file is made only where the file system keeps holes: elsewhere it
 // would take 10 GiB of disk.
 TEST(Hostile, SparseTenGigabyteDocumentIsReadToItsEndAndRefused) {
@@ -26,17 +51,13 @@ TEST(Hostile, SparseTenGigabyteDocumentIsReadToItsEndAndRefused) {
     if (!KeepsHoles(dir.Path())) {
         GTEST_SKIP() << "this file system keeps no holes";
     }
-    std::string path = dir.PathOf(kDocumentFileName);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    const off_t size = off_t{10} << 30;
-    ASSERT_EQ(0, ftruncate(fd, size));
     // 2000 line ends spread over the holes: more than 1000 lines.
+    const off_t size = off_t{10} << 30;
+    std::vector<Piece> line_ends;
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_EQ(2, pwrite(fd, "\r\n", 2, size / 2000 * i));
+        line_ends.push_back({size / 2000 * i, "\r\n"});
     }
-    close(fd);
-    ASSERT_TRUE(HasHoles(path));
+    ASSERT_TRUE(MakeSparseDocument(dir, size, line_ends));
     auto start = Clock::now();
     PtySession session(OptionsFor(dir));
     EXPECT_EQ(2, session.WaitExit(120000));
@@ -54,17 +75,9 @@ TEST(Hostile, ThreeGigabyteDocumentIsShown) {
     if (!KeepsHoles(dir.Path())) {
         GTEST_SKIP() << "this file system keeps no holes";
     }
-    std::string path = dir.PathOf(kDocumentFileName);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
     const off_t size = off_t{3} << 30;
-    ASSERT_EQ(0, ftruncate(fd, size));
-    const std::string start = NumberedLines(5), past = NumberedLines(5, 6);
-    ASSERT_EQ(static_cast<ssize_t>(start.size()), pwrite(fd, start.data(), start.size(), 0));
-    ASSERT_EQ(static_cast<ssize_t>(past.size()),
-              pwrite(fd, past.data(), past.size(), size / 6 * 5));
-    close(fd);
-    ASSERT_TRUE(HasHoles(path));
+    ASSERT_TRUE(MakeSparseDocument(dir, size,
+                                   {{0, NumberedLines(5)}, {size / 6 * 5, NumberedLines(5, 6)}}));
     PtySession session(OptionsFor(dir));
     ASSERT_TRUE(ViewerWaiting(session, "[0011] oF [0011]"));
     EXPECT_EQ(NumberedLine(10), session.Terminal().RowText(12).substr(0, NumberedLine(10).size()));
