@@ -157,7 +157,7 @@ void PrepareKeptPicture(const TerminalTraits& traits) {
                 break;
         }
         // The blanks that look alike go out as one.
-        g_kept.glyph[byte].Set(b == 0 || b == 255 ? std::string(" ") : glyph);
+        g_kept.glyph[byte].Set(ShowsAsBlank(b) ? std::string(" ") : glyph);
     }
     g_kept.erases_in_colour = traits.erases_in_colour;
 }

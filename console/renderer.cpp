@@ -22,9 +22,9 @@ namespace {
 namespace seq = sequence;
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
-// blank glyphs look alike, and NUL, space and 255 all show as a blank.
-// Each cell is handled as one 16-bit value, with no branch and no
-// arithmetic wider than the value, which the compiler turns into vector
+// the characters that show as a blank (ShowsAsBlank) look alike. Each cell
+// is handled as one 16-bit value, with no branch and no arithmetic wider
+// than the value, which the compiler turns into vector
 // code eight cells a step. The character byte sits low in that value on a
 // little-endian machine and high on a big-endian one; the character plus
 // one is 0 or 1 just when it is NUL or 255.

@@ -31,6 +31,11 @@ constexpr bool IsWriteControl(std::uint8_t byte) {
     return byte <= kHighestWriteControl && ((kWriteControlBits >> byte) & 1U) != 0;
 }
 
+// The characters that show as a blank: NUL, space and 255 all look alike.
+constexpr bool ShowsAsBlank(std::uint8_t character) {
+    return character == ' ' || character == 0 || character == 255;
+}
+
 // Where the cell at a 1-based position stands in a row-by-row array.
 constexpr std::size_t CellIndex(int column, int row) {
     return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);

@@ -5,15 +5,11 @@
 namespace console {
 namespace {
 
-bool IsBlank(std::uint8_t character) {
-    return character == ' ' || character == 0 || character == 255;
-}
-
 bool RowEmpty(const Frame& frame, int row) {
     const Cell& first = frame.At(1, row);
     const Cell* begin = &first;
     return std::all_of(begin, begin + kColumns, [&](const Cell& cell) {
-        return IsBlank(cell.character) && cell.colours == first.colours;
+        return ShowsAsBlank(cell.character) && cell.colours == first.colours;
     });
 }
 
