@@ -18,14 +18,14 @@ std::string Count(int n, const std::string& thing) {
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
-// "line 4", "lines 2, 4", "lines 1, 2, ..., 10 and 5 more".
+// "line 4", "lines 2, 4", "lines 1, 2, ..., 10 and 5 others".
 std::string LineList(const std::vector<int>& lines) {
     std::string list = lines.size() == 1 ? "line " : "lines ";
     for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i) {
         list += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
     }
     if (lines.size() > kListedLines) {
-        list += " and " + std::to_string(lines.size() - kListedLines) + " more";
+        list += " and " + std::to_string(lines.size() - kListedLines) + " others";
     }
     return list;
 }

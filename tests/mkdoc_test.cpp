@@ -571,7 +571,7 @@ TEST(Mkdoc, TheAccountSaysOneAndMany) {
     std::vector<std::string> said = mkdoc::AccountOf(many);
     ASSERT_EQ(14u, said.size());
     EXPECT_EQ("4 control characters left out (lines 1, 4)", said[0]);
-    EXPECT_EQ("24 escape sequences taken out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more)",
+    EXPECT_EQ("24 escape sequences taken out (lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 others)",
               said[1]);
     EXPECT_EQ("line 10 is 100 columns long; docview shows the first 79", said[11]);
     EXPECT_EQ("2 more lines are longer than 79 columns", said[12]);

@@ -15,7 +15,7 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 doc=share/doc/docview
 files="bin/docview bin/docview-mkdoc share/man/man1/docview.1.gz share/man/man1/docview-mkdoc.1.gz
-    $doc/copyright $doc/changelog.gz share/lintian/overrides/docview"
+    $doc/copyright $doc/changelog.gz"
 
 # make uninstall as the user runs it, on this build tree, DESTDIR as given.
 uninstall() {
