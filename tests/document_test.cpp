@@ -17,6 +17,7 @@
 #include "line_rules.hpp"
 #include "named_cases.hpp"
 #include "temp_dir.hpp"
+#include "viewer/line_scan.hpp"
 #include "viewer/program.hpp"
 
 namespace {
@@ -137,6 +138,77 @@ TEST(Document, RandomDocumentsFollowTheLineRules) {
             viewer::PageText page;
             viewer::LoadPage(document, static_cast<std::int16_t>(top), page);
             ASSERT_EQ(ReferencePage(lines, top), page) << round << " top " << top;
+        }
+    }
+}
+
+// The scan of a stretch of bytes counts every CR and sees any Ctrl-Z,
+// whatever the stretch's length and wherever it starts: short ones, ones
+// ending anywhere in a vector, and long ones of nothing but CRs, which fill
+// the counting lanes.
+TEST(Document, ScanCountsEveryCrAndSeesAnyCtrlZ) {
+    std::mt19937 random(5);
+    std::string bytes(70'000, 'a');
+    for (char& byte : bytes) {
+        unsigned pick = random() % 64;
+        byte = pick == 0 ? '\x1a' : pick < 20 ? '\r' : static_cast<char>(random() % 256);
+    }
+    auto expect_scan = [](const char* at, std::size_t size, const std::string& what) {
+        std::string_view stretch(at, size);
+        viewer::StretchScan scan = viewer::ScanStretch(at, size);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(stretch.begin(), stretch.end(), '\r')),
+                  scan.crs)
+            << what;
+        EXPECT_EQ(stretch.find('\x1a') != std::string_view::npos, scan.ctrl_z) << what;
+    };
+    for (std::size_t start = 0; start < 4; ++start) {
+        for (std::size_t size = 0; size <= 700; ++size) {
+            expect_scan(bytes.data() + start, size,
+                        "from " + std::to_string(start) + ", " + std::to_string(size) + " bytes");
+        }
+    }
+    for (std::size_t size : {8'063U, 8'064U, 8'065U, 16'129U, 69'997U}) {
+        expect_scan(bytes.data() + 3, size, std::to_string(size) + " bytes");
+    }
+    const std::string crs(70'000, '\r');
+    for (std::size_t size : {255U, 256U, 4'080U, 8'064U, 8'065U, 70'000U}) {
+        expect_scan(crs.data(), size, std::to_string(size) + " CRs");
+    }
+    std::string late_ctrl_z = std::string(70'000, 'b') + '\x1a';
+    expect_scan(late_ctrl_z.data(), late_ctrl_z.size(), "a Ctrl-Z after 70000 bytes");
+}
+
+// Skipping passes over blocks of bytes by counting their CRs and finds the
+// last line end wanted one CR at a time, in the block that holds it: line
+// ends and a Ctrl-Z on every byte around the edges of such blocks and of
+// the reads, and pages that begin on either side of them.
+TEST(Document, LineEndsAndCtrlZAtTheEdgesOfScannedBlocks) {
+    for (std::size_t edge : {2'048U, 4'096U, 16'384U}) {
+        for (std::size_t at = edge - 6; at <= edge + 6; ++at) {
+            for (const std::string& mark : {CRLF, CR, Z}) {
+                // Lines of 39 bytes and a CR LF, the mark's first byte at `at`.
+                std::string bytes;
+                while (bytes.size() < at) {
+                    bytes +=
+                        std::string(39, 'a' + static_cast<char>(bytes.size() / 40 % 26)) + CRLF;
+                }
+                bytes.resize(at);
+                bytes += mark + "after the mark";
+                while (bytes.size() < at + 4'000) {
+                    bytes += std::string(39, 'z') + CRLF;
+                }
+                std::vector<std::string> lines = testing_support::ReferenceLines(bytes);
+                BoundDocument bound(bytes);
+                int near = static_cast<int>(at / 40);
+                for (int top :
+                     {1, near - 21, near - 20, near - 1, near, near + 1, near + 2, near + 30}) {
+                    viewer::PageText page;
+                    viewer::LoadPage(bound.document, static_cast<std::int16_t>(std::max(top, 1)),
+                                     page);
+                    ASSERT_EQ(ReferencePage(lines, std::max(top, 1)), page)
+                        << "mark " << static_cast<int>(mark[0]) << " at " << at << ", top " << top;
+                }
+            }
         }
     }
 }

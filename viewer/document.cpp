@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 #include "viewer/file_calls.hpp"
+#include "viewer/line_scan.hpp"
 #include "viewer/shared.hpp"
 
 namespace viewer {
@@ -23,8 +23,11 @@ static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits");
 constexpr std::size_t kLargestPageRead = std::size_t{256} * 1024;
 constexpr std::size_t kPageReadStep = std::size_t{4} * 1024;
 constexpr std::int16_t kMaxCount = 32767;
-// Skipping lines passes over blocks of this size by counting their CRs.
-constexpr std::size_t kSkipBlock = 1024;
+// Skipping lines passes over blocks of this size by counting their CRs:
+// large enough that the scan's own work per block is small beside the
+// bytes, small enough that the CRs of the last block are soon found one
+// by one.
+constexpr std::size_t kSkipBlock = 2048;
 // The page size when the system does not say.
 constexpr std::size_t kFallbackPageSize = 4096;
 
@@ -34,32 +37,6 @@ const std::vector<std::string> kDiskNames = {
     std::string(DocumentFileName),
     std::string(DocumentName),
 };
-
-// The number of CRs in the bytes, counted 32 at a time in byte-wide lanes
-// (which the compiler turns into vector instructions); a lane takes as many
-// as a byte holds before it is added up.
-std::size_t CountCrs(const char* bytes, std::size_t size) {
-    constexpr std::size_t kLanes = 32;
-    constexpr std::size_t kBlock = kLanes * std::numeric_limits<std::uint8_t>::max();
-    std::size_t total = 0;
-    while (size > 0) {
-        std::size_t block = std::min(size, kBlock);
-        std::array<std::uint8_t, kLanes> lanes{};
-        std::size_t i = 0;
-        for (; i + kLanes <= block; i += kLanes) {
-            for (std::size_t k = 0; k < kLanes; ++k) {
-                lanes[k] = static_cast<std::uint8_t>(lanes[k] + (bytes[i + k] == kCr ? 1 : 0));
-            }
-        }
-        total = std::accumulate(lanes.begin(), lanes.end(), total);
-        for (; i < block; ++i) {
-            total += bytes[i] == kCr ? 1 : 0;
-        }
-        bytes += block;
-        size -= block;
-    }
-    return total;
-}
 
 // Of the bytes read, those that belong to the document: the bytes before
 // the first Ctrl-Z, where the document ends, and whether there is one.
@@ -129,24 +106,16 @@ void SkipToLineEnd(DocumentFile& document) {
     }
 }
 
-// Passes over whole blocks that hold fewer CRs than the lines still to
-// skip, counting them: faster than finding each CR. Stops short of `end`,
-// at the block that holds the last line end wanted.
-const char* PassCountedBlocks(const char* p, const char* end, int count, int& skipped) {
-    while (static_cast<std::size_t>(end - p) > kSkipBlock) {
-        auto crs = static_cast<int>(CountCrs(p, kSkipBlock));
-        if (crs >= count - skipped) {
-            break;
-        }
-        skipped += crs;
-        p += kSkipBlock;
-    }
-    return p;
+// Where the document ends in a block that holds a Ctrl-Z: at the first.
+const char* FirstCtrlZ(const char* block, std::size_t size) {
+    return static_cast<const char*>(std::memchr(block, kCtrlZ, size));
 }
 
-// Skips `count` lines as that many reads of a line would, but finds the
-// line ends with one memchr each: the text is not wanted, so only the CRs
-// matter (and an LF right after one, and the Ctrl-Z that ends it all).
+// Skips `count` lines as that many reads of a line would. Only the line
+// ends matter, so blocks that hold fewer CRs than the lines still to skip,
+// and no Ctrl-Z, are passed over by their count; in the block that holds
+// the last line end wanted, or the Ctrl-Z where the document ends, the CRs
+// are found one by one (and an LF right after each).
 void SkipLines(DocumentFile& document, int count) {
     int skipped = 0;
     int counted = 0;
@@ -161,27 +130,37 @@ void SkipLines(DocumentFile& document, int count) {
         if (bytes.empty()) {
             break;  // the end of the file
         }
-        auto [own, ctrl_z] = DocumentBytesIn(bytes);
         const char* start = bytes.data();
         const char* buffer_end = start + bytes.size();
-        const char* end = start + own.size();
-        const char* p = PassCountedBlocks(start, end, count, skipped);
+        const char* p = start;
+        bool ctrl_z = false;
         bool cr_ends_buffer = false;
-        while (skipped < count) {
-            const auto* cr =
-                static_cast<const char*>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
-            if (cr == nullptr) {
-                p = end;
-                break;
+        while (skipped < count && p != buffer_end && !ctrl_z && !cr_ends_buffer) {
+            std::size_t block = std::min(kSkipBlock, static_cast<std::size_t>(buffer_end - p));
+            StretchScan scan = ScanStretch(p, block);
+            if (!scan.ctrl_z && scan.crs < static_cast<std::size_t>(count - skipped)) {
+                skipped += static_cast<int>(scan.crs);
+                p += block;
+                continue;
             }
-            p = cr + 1;
-            ++skipped;
-            if (p == buffer_end) {
-                cr_ends_buffer = true;  // its LF, if any, starts the next read
-                break;
-            }
-            if (p < end && *p == kLf) {
-                ++p;
+            ctrl_z = scan.ctrl_z;
+            const char* end = ctrl_z ? FirstCtrlZ(p, block) : p + block;
+            while (skipped < count) {
+                const auto* cr = static_cast<const char*>(
+                    std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
+                if (cr == nullptr) {
+                    p = end;
+                    break;
+                }
+                p = cr + 1;
+                ++skipped;
+                if (p == buffer_end) {
+                    cr_ends_buffer = true;  // its LF, if any, starts the next read
+                    break;
+                }
+                if (*p == kLf) {
+                    ++p;
+                }
             }
         }
         document.Consume(static_cast<std::size_t>(p - start));
@@ -190,8 +169,8 @@ void SkipLines(DocumentFile& document, int count) {
             if (document.Peek() == kLf) {
                 document.Consume(1);
             }
-        } else if (ctrl_z && p == end) {
-            break;  // the document ends at the Ctrl-Z
+        } else if (ctrl_z) {
+            break;  // the document ends at the Ctrl-Z, or the lines wanted end before it
         }
     }
     document.CountLinesRead(count - counted);
@@ -200,10 +179,19 @@ void SkipLines(DocumentFile& document, int count) {
 // The next line into `text`, which it replaces: its first MaxLineLength
 // bytes up to the line end (CR, or CR LF), the rest of it skipped. At the
 // document's end (Ctrl-Z or the end of the file) the line is empty.
+// The usual line, whole in the bytes read ahead with its CR and the byte
+// after it, and no longer than MaxLineLength, is taken in one step.
 void ReadDocumentLine(DocumentFile& document, std::string& text) {
     text.clear();
-    TakeText(document, text);
-    SkipToLineEnd(document);
+    std::string_view bytes = document.Fill();
+    std::size_t stop = FindStop(bytes.substr(0, MaxLineLength + 1));
+    if (stop <= MaxLineLength && stop + 1 < bytes.size() && bytes[stop] == kCr) {
+        text.assign(bytes.data(), stop);
+        document.Consume(bytes[stop + 1] == kLf ? stop + 2 : stop + 1);
+    } else {
+        TakeText(document, text);
+        SkipToLineEnd(document);
+    }
     document.CountLineRead();
 }
 
@@ -327,10 +315,36 @@ void OpenDocument(DocumentFile& document) {
     document.Open(kCountReadSize);
 }
 
+namespace {
+
+// Of a buffer read by the count: how many of its bytes belong to the
+// document (those before the first Ctrl-Z), how many CRs they hold when
+// they are still counted, and whether the document ends there. Once the
+// count is full only the Ctrl-Z is looked for.
+struct CountedPart {
+    std::size_t length;  // cppcheck-suppress unusedStructMember
+    std::size_t crs;     // cppcheck-suppress unusedStructMember
+    bool ctrl_z;         // cppcheck-suppress unusedStructMember
+};
+CountedPart DocumentPartIn(std::string_view bytes, bool counting) {
+    if (!counting) {
+        auto [own, ctrl_z] = DocumentBytesIn(bytes);
+        return {own.size(), 0, ctrl_z};
+    }
+    StretchScan scan = ScanStretch(bytes.data(), bytes.size());
+    if (!scan.ctrl_z) {
+        return {bytes.size(), scan.crs, false};
+    }
+    auto length = static_cast<std::size_t>(FirstCtrlZ(bytes.data(), bytes.size()) - bytes.data());
+    return {length, ScanStretch(bytes.data(), length).crs, true};
+}
+
+}  // namespace
+
 // Counting reads every byte up to the document's end but keeps no text: the
 // count is the number of line ends (one per CR) before the first Ctrl-Z,
 // plus one for a last line without a line end, or 1 for an empty document.
-// Each buffer is scanned whole for the Ctrl-Z and then for CRs; the holes
+// Each buffer is scanned once for CRs and the Ctrl-Z together; the holes
 // of a sparse file, all NUL bytes, are stepped over.
 std::int16_t CountLines(DocumentFile& document) {
     long line_ends = 0;
@@ -347,13 +361,9 @@ std::int16_t CountLines(DocumentFile& document) {
         if (bytes.empty()) {
             break;
         }
-        auto [own, ctrl_z] = DocumentBytesIn(bytes);
-        std::size_t length = own.size();
-        if (line_ends < kMaxCount) {
-            auto crs = static_cast<long>(CountCrs(bytes.data(), length));
-            line_ends += crs;
-            document.CountLinesRead(static_cast<int>(crs));
-        }
+        auto [length, crs, ctrl_z] = DocumentPartIn(bytes, line_ends < kMaxCount);
+        line_ends += static_cast<long>(crs);
+        document.CountLinesRead(static_cast<int>(crs));
         if (length > 0) {
             before_last = length > 1 ? bytes[length - 2] : last;
             last = bytes[length - 1];

@@ -1,5 +1,9 @@
 #include "viewer/viewer_screen.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "viewer/document_format.hpp"
@@ -22,7 +26,8 @@ const std::string kStatusTemplate =
 const std::string kTextEndMark(5, kLine);
 constexpr std::string_view kFileEndMark = "[eof]";
 // Byte 255 shows as a blank; a row of them clears a text row.
-const std::string kBlankRun(ShownColumns, '\xFF');
+constexpr std::uint8_t kBlank = 0xFF;
+const std::string kBlankRun(ShownColumns, static_cast<char>(kBlank));
 
 std::string Separator(char arrow) {
     return std::string(39, kLine) + '[' + arrow + ']' + std::string(37, kLine);
@@ -103,13 +108,47 @@ void DrawStatusBar(Console& console, std::int16_t TopLine, std::int16_t LineCoun
     WriteFourDigits(console, LineCount);
 }
 
+namespace {
+
+// A text row's bytes before they are written: the line's shown part, then
+// blanks, with one blank more so that it is looked at in whole vector steps.
+using RowBytes = std::array<std::uint8_t, ShownColumns + 1>;
+
+// Whether the first `length` bytes hold one the console obeys rather than
+// draws. Most rows hold none, which their least byte shows at once.
+bool HoldsWriteControl(const RowBytes& row, std::size_t length) {
+    std::uint8_t least = kBlank;
+    for (std::uint8_t byte : row) {
+        least = std::min(least, byte);
+    }
+    if (least > console::kHighestWriteControl) {
+        return false;
+    }
+    return std::any_of(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(length),
+                       console::IsWriteControl);
+}
+
+}  // namespace
+
+// Each text row is cleared with blanks and its line written over them. A
+// line without a byte the console obeys leaves the row as its text with
+// blanks after it, so such a row is written so in one piece.
 void DrawPage(Console& console, const PageText& Page) {
     console.MoveCursor(1, 3);
     SetColors(console, console::kLightGrey, console::kBlack);
+    RowBytes row;
     for (const std::string& line : Page) {
+        std::string_view shown = std::string_view(line).substr(0, ShownColumns);
+        row.fill(kBlank);
+        std::memcpy(row.data(), shown.data(), shown.size());
+        if (!HoldsWriteControl(row, shown.size())) {
+            console.WriteLine(
+                std::string_view(reinterpret_cast<const char*>(row.data()), ShownColumns));
+            continue;
+        }
         console.WriteLine(kBlankRun);
         console.MoveCursor(console.CursorColumn(), console.CursorRow() - 1);
-        console.WriteLine(std::string_view(line).substr(0, ShownColumns));
+        console.WriteLine(shown);
     }
 }
 
