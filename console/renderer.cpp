@@ -147,21 +147,18 @@ class Glyphs {
             std::transform(bytes.begin(), bytes.end(), std::back_inserter(out), AsciiGlyphOf);
             return;
         }
-        line_drawing_ = EachSevenBitPiece(bytes, [&](std::string_view piece) { out += piece; });
+        line_drawing_ =
+            EachSevenBitPiece(bytes, line_drawing_, [&](std::string_view piece) { out += piece; });
     }
     // How many bytes Append would add, without adding them.
     std::size_t PreviewSize(std::span<const std::uint8_t> bytes) const {
-        if (charset_ == Charset::kUtf8) {
-            return std::accumulate(
-                bytes.begin(), bytes.end(), std::size_t{0},
-                [](std::size_t size, std::uint8_t byte) { return size + GlyphUtf8(byte).size(); });
-        }
-        if (charset_ == Charset::kAscii) {
-            return bytes.size();
-        }
-        std::size_t size = 0;
-        EachSevenBitPiece(bytes, [&](std::string_view piece) { size += piece.size(); });
-        return size;
+        return PreviewSizeFrom(line_drawing_, bytes);
+    }
+    // How many bytes Append would add right after appending a glyph of
+    // `before`, without adding them.
+    std::size_t PreviewSizeAfter(std::uint8_t before, std::span<const std::uint8_t> bytes) const {
+        bool line_drawing = charset_ == Charset::kSevenBit && SevenBitGlyphs()[before].line_drawing;
+        return PreviewSizeFrom(line_drawing, bytes);
     }
     void End(std::string& out) {
         if (line_drawing_) {
@@ -171,14 +168,31 @@ class Glyphs {
     }
 
   private:
+    // The size of the bytes' glyphs, with the line-drawing set in force or
+    // not before them on a 7-bit terminal.
+    std::size_t PreviewSizeFrom(bool line_drawing, std::span<const std::uint8_t> bytes) const {
+        if (charset_ == Charset::kUtf8) {
+            return std::accumulate(
+                bytes.begin(), bytes.end(), std::size_t{0},
+                [](std::size_t size, std::uint8_t byte) { return size + GlyphUtf8(byte).size(); });
+        }
+        if (charset_ == Charset::kAscii) {
+            return bytes.size();
+        }
+        std::size_t size = 0;
+        EachSevenBitPiece(bytes, line_drawing,
+                          [&](std::string_view piece) { size += piece.size(); });
+        return size;
+    }
+
     // Hands `put` what the bytes go out as on a 7-bit terminal, piece by
-    // piece: a set switch where a glyph needs the other set, and between
-    // the switches the characters, gathered into one piece (a row's worth
-    // at most). Gives whether the line-drawing set is in force after them.
+    // piece, from the set said to be in force: a set switch where a glyph
+    // needs the other set, and between the switches the characters,
+    // gathered into one piece (a row's worth at most). Gives whether the
+    // line-drawing set is in force after them.
     template <typename Put>
-    bool EachSevenBitPiece(std::span<const std::uint8_t> bytes, Put put) const {
+    static bool EachSevenBitPiece(std::span<const std::uint8_t> bytes, bool line_drawing, Put put) {
         const std::array<SevenBitGlyph, 256>& glyphs = SevenBitGlyphs();
-        bool line_drawing = line_drawing_;
         std::array<char, kColumns> characters;
         for (std::size_t from = 0; from < bytes.size(); from += characters.size()) {
             std::size_t count = 0;
@@ -363,9 +377,8 @@ class Painter {
             count = 0;
         }
         SetPen(cells[0].colours);
-        for (int k = 0; k < length; ++k) {
-            characters[count++] = cells[k].character;
-        }
+        CopyCharacters(cells, length, &characters[count]);
+        count += static_cast<std::size_t>(length);
         glyphs_.Append(out_, std::span(characters.data(), count));
         std::copy(cells, cells + length, &picture_.frame.At(column, row));
         cursor_.Wrote(column + length - 1);
@@ -507,6 +520,32 @@ class Painter {
             return std::nullopt;
         }
         return count;
+    }
+
+  public:
+    // Whether a run in the colours of `before` and the run after it in the
+    // same colours, with `count` cells between them that show as the frame
+    // has them, also in those colours, are drawn as one: whether, once the
+    // first has been drawn up to `before`, writing the cells between again
+    // is no longer than a cursor move over them, as GapToRewrite finds
+    // when it comes to the second.
+    bool RewritesGapAfter(Cell before, const Cell* between, int count) const {
+        if (static_cast<std::size_t>(count) > seq::CsiSize(count, seq::kCursorForward)) {
+            return false;  // every glyph takes a byte at least
+        }
+        std::array<std::uint8_t, kColumns> characters;
+        CopyCharacters(between, count, characters.data());
+        std::size_t gap = glyphs_.PreviewSizeAfter(
+            before.character, std::span(characters.data(), static_cast<std::size_t>(count)));
+        return gap <= seq::CsiSize(count, seq::kCursorForward);
+    }
+
+  private:
+    // The characters of `count` cells, side by side.
+    static void CopyCharacters(const Cell* cells, int count, std::uint8_t* characters) {
+        for (int k = 0; k < count; ++k) {
+            characters[k] = cells[k].character;
+        }
     }
 
     Picture& picture_;
@@ -710,6 +749,28 @@ struct Change {
     Colours colours;
 };
 
+// Whether the run of the row's cells from index `start` is drawn together
+// with the run before it on the row (the last of `changes`, unless the row
+// has none from index `row_first` on): that run is in the same colours, the
+// cells between them, which the terminal shows as the frame has them, are
+// too, and writing those again is no longer than moving over them. Drawing
+// the runs apart would write them so; drawn as one, they take one change.
+bool JoinsRunBefore(const Painter& painter, const std::vector<Change>& changes,
+                    std::size_t row_first, const Cell* want, std::size_t start) {
+    if (changes.size() == row_first || changes.back().colours != want[start].colours) {
+        return false;
+    }
+    const Change& before = changes.back();
+    std::size_t between =
+        static_cast<std::size_t>(before.column) - 1 + static_cast<std::size_t>(before.length);
+    if (!painter.RewritesGapAfter(want[between - 1], want + between,
+                                  static_cast<int>(start - between))) {
+        return false;
+    }
+    return std::all_of(want + between, want + start,
+                       [&](const Cell& cell) { return cell.colours == before.colours; });
+}
+
 // The runs of one row that differ, in one colour pair each, and its blank
 // end when erasing it is cheaper than writing it.
 void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
@@ -735,6 +796,7 @@ void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int
     // passed over a word at a time.
     const Cell* want = &wanted.At(1, row);
     const Cell* shown = &painter.Showing(1, row);
+    const std::size_t row_first = changes.size();
     for (std::size_t i = 0; i < last;) {
         if (i + kWordCells <= last && CellWord(shown + i) == CellWord(want + i)) {
             i += kWordCells;
@@ -749,7 +811,13 @@ void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int
         while (i < last && shown[i] != want[i] && want[i].colours == colours) {
             ++i;
         }
-        changes.push_back({static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
+        if (JoinsRunBefore(painter, changes, row_first, want, start)) {
+            Change& before = changes.back();
+            before.length = static_cast<int>(i) + 1 - before.column;
+        } else {
+            changes.push_back(
+                {static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
+        }
     }
     if (erase) {
         changes.push_back({tail, row, 0, tail_colours});

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -671,6 +672,9 @@ struct GapCase {
     console::Charset charset;
     std::string gap;       // the cells between the two that change
     std::string expected;  // the second frame's bytes
+    // The gap's colours, when not those of the cells on either side.
+    std::optional<console::Colours> gap_colours = std::nullopt;
+    char left = 'X';  // the changing cell before the gap
 };
 PRINT_CASES_BY_NAME(GapCase)
 
@@ -682,11 +686,12 @@ TEST_P(RendererGap, WritesTheGapAgainOnlyWhenShorter) {
     Frame frame;
     frame.cells.fill(Cell{' ', grey});
     for (std::size_t i = 0; i < c.gap.size(); ++i) {
-        frame.At(static_cast<int>(i) + 2, 1) = Cell{static_cast<std::uint8_t>(c.gap[i]), grey};
+        frame.At(static_cast<int>(i) + 2, 1) =
+            Cell{static_cast<std::uint8_t>(c.gap[i]), c.gap_colours.value_or(grey)};
     }
     const console::TerminalTraits traits{ColourMode::kAnsi16, c.charset};
     Rendered first = Render(Picture::Unknown(25, 80), Request(frame), traits);
-    frame.At(1, 1) = Cell{'X', grey};
+    frame.At(1, 1) = Cell{static_cast<std::uint8_t>(c.left), grey};
     frame.At(static_cast<int>(c.gap.size()) + 2, 1) = Cell{'X', grey};
     EXPECT_EQ(c.expected, Render(first.picture, Request(frame), traits).bytes);
 }
@@ -702,7 +707,14 @@ INSTANTIATE_TEST_SUITE_P(
         // has to be switched in and out around them.
         GapCase{"BoxLinesInSevenBitSkipped", console::Charset::kSevenBit, "\xC4\xC4",
                 "X\x1b[2CX\r"},
-        GapCase{"AsciiInSevenBitWrittenAgain", console::Charset::kSevenBit, "ab", "XabX\r"}),
+        GapCase{"AsciiInSevenBitWrittenAgain", console::Charset::kSevenBit, "ab", "XabX\r"},
+        // Written again in the pen's colours, the gap would change colour.
+        GapCase{"AsciiInOtherColoursSkipped", console::Charset::kUtf8, "ab", "\x1b[37mX\x1b[2CX\r",
+                MakeColours(console::kRed, console::kBlack)},
+        // After a box line the line-drawing set is in force: the ASCII gap
+        // would need the set switched back, longer than the move.
+        GapCase{"AsciiAfterABoxLineInSevenBitSkipped", console::Charset::kSevenBit, "ab",
+                "\x1b(0q\x1b[2C\x1b(BX\r", std::nullopt, '\xC4'}),
     testing_support::ByName);
 
 // A row's text from column 1, in the text's colours, the rest blank.
