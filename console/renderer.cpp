@@ -613,28 +613,35 @@ std::uint64_t RowHash(const Frame& frame, int row, int columns) {
 
 // The distance most rows of the new frame moved by: each row that is not in
 // place votes for every distance at which the terminal shows a row like it.
-// The rows shown are sorted by hash once, so that each row finds its like
-// by a binary search.
+// The rows shown are put in a small table by hash, so that each row finds
+// its likes among the few that share its slot.
 int LikeliestDistance(const std::array<std::uint64_t, kRows + 1>& wanted,
                       const std::array<std::uint64_t, kRows + 1>& showing,
                       const std::array<bool, kRows + 1>& in_place, int rows) {
-    std::array<std::pair<std::uint64_t, int>, kRows> shown{};
-    auto count = static_cast<std::size_t>(rows);
+    // A slot is picked by a hash's top bits; each holds a chain of rows,
+    // from `first` (0 when empty) through `next`.
+    constexpr int kSlotBits = 6;
+    auto slot = [](std::uint64_t hash) {
+        return static_cast<std::size_t>(hash >> (64 - kSlotBits));
+    };
+    std::array<std::uint8_t, std::size_t{1} << kSlotBits> first{};
+    std::array<std::uint8_t, kRows + 1> next{};
     for (int row = 1; row <= rows; ++row) {
-        shown[static_cast<std::size_t>(row - 1)] = {showing[static_cast<std::size_t>(row)], row};
+        auto at = static_cast<std::size_t>(row);
+        next[at] = first[slot(showing[at])];
+        first[slot(showing[at])] = static_cast<std::uint8_t>(row);
     }
-    std::sort(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(count));
     std::array<int, std::size_t{2} * kRows> votes{};
     for (int row = 1; row <= rows; ++row) {
         if (in_place[static_cast<std::size_t>(row)]) {
             continue;
         }
         std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
-        auto end = shown.begin() + static_cast<std::ptrdiff_t>(count);
-        for (auto like = std::lower_bound(shown.begin(), end, std::pair{hash, 0});
-             like != end && like->first == hash; ++like) {
-            int slot = like->second - row + kRows;
-            votes[static_cast<std::size_t>(slot)] += like->second != row ? 1 : 0;
+        for (int like = first[slot(hash)]; like != 0; like = next[static_cast<std::size_t>(like)]) {
+            if (showing[static_cast<std::size_t>(like)] == hash && like != row) {
+                int slot_of_distance = like - row + kRows;
+                ++votes[static_cast<std::size_t>(slot_of_distance)];
+            }
         }
     }
     auto most = std::max_element(votes.begin(), votes.end());

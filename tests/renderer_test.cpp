@@ -820,6 +820,8 @@ INSTANTIATE_TEST_SUITE_P(
     Renderer, RendererBytes,
     ::testing::Values(
         ByteCase{"WholeScreenDownFromRowOne", {WholeScreen(1)}, WholeScreen(0), true, "whole 1"},
+        // A one-line move of the text rows, as the viewer's Down key makes.
+        ByteCase{"TextRowsUpByOne", {TextRowsInBlanks(1)}, TextRowsInBlanks(2), true, "line 10"},
         ByteCase{
             "OntoTheTopMarginFromBelow", {TextRows(1), TextRows(2)}, OntoTheTopMargin(), false, ""},
         ByteCase{"TwoRowsMovedAreDrawn",
