@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -81,8 +82,12 @@ inline constexpr Colours kStartColours = MakeColours(kLightGrey, kBlack);
 struct Cell {
     std::uint8_t character = ' ';
     Colours colours = kStartColours;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    // Two cells are equal when their two bytes are, compared at once.
+    friend constexpr bool operator==(Cell a, Cell b) {
+        return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
+    }
 };
+static_assert(sizeof(Cell) == sizeof(std::uint16_t), "a cell is its two bytes");
 
 class Screen {
   public:
