@@ -17,33 +17,18 @@ namespace viewer::line_scan {
 // (SSE2, NEON, VSX); where a wider one is chosen, its file says so.
 constexpr std::size_t kBaselineLanes = 16;
 
-// The vector types, one for each width used (the compilers take no width
-// that is a template's parameter).
-template <std::size_t kLanes>
-struct VectorOf;
-template <>
-struct VectorOf<16> {
-    using Type = std::uint8_t __attribute__((vector_size(16)));
-};
-template <>
-struct VectorOf<32> {
-    using Type = std::uint8_t __attribute__((vector_size(32)));
+// A vector of `kBytes` bytes in lanes of `Element`. It is a typedef: GCC
+// takes a width that is a template's parameter there, but ignores it on a
+// `using` alias.
+template <typename Element, std::size_t kBytes>
+struct VectorOf {
+    typedef Element Type __attribute__((vector_size(kBytes)));  // NOLINT(modernize-use-using)
 };
 template <std::size_t kLanes>
-using Lanes = typename VectorOf<kLanes>::Type;
-template <std::size_t kLanes>
-struct WordsOf;
-template <>
-struct WordsOf<16> {
-    using Type = std::uint64_t __attribute__((vector_size(16)));
-};
-template <>
-struct WordsOf<32> {
-    using Type = std::uint64_t __attribute__((vector_size(32)));
-};
+using Lanes = typename VectorOf<std::uint8_t, kLanes>::Type;
 // The same bytes as lanes of 64 bits.
 template <std::size_t kLanes>
-using Words = typename WordsOf<kLanes>::Type;
+using Words = typename VectorOf<std::uint64_t, kLanes>::Type;
 
 // The sum of the byte lanes, added in the vector: neighbours in pairs,
 // then fours, then eights, each step in lanes twice as wide, so that no
