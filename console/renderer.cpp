@@ -516,10 +516,17 @@ class Painter {
             characters[count++] = shown.character;
         }
         std::size_t gap = glyphs_.PreviewSize(std::span(characters.data(), count));
-        if (gap > seq::CsiSize(column - cursor_.Column(), seq::kCursorForward)) {
+        if (!RewritingIsNoLonger(gap, column - cursor_.Column())) {
             return std::nullopt;
         }
         return count;
+    }
+
+    // Whether writing a gap of `cells` cells again, in `glyph_bytes` bytes,
+    // is no longer than a cursor move over it: the one rule by which a gap
+    // is written again, and so by which runs are joined.
+    static bool RewritingIsNoLonger(std::size_t glyph_bytes, int cells) {
+        return glyph_bytes <= seq::CsiSize(cells, seq::kCursorForward);
     }
 
   public:
@@ -530,14 +537,14 @@ class Painter {
     // is no longer than a cursor move over them, as GapToRewrite finds
     // when it comes to the second.
     bool RewritesGapAfter(Cell before, const Cell* between, int count) const {
-        if (static_cast<std::size_t>(count) > seq::CsiSize(count, seq::kCursorForward)) {
+        if (!RewritingIsNoLonger(static_cast<std::size_t>(count), count)) {
             return false;  // every glyph takes a byte at least
         }
         std::array<std::uint8_t, kColumns> characters;
         CopyCharacters(between, count, characters.data());
         std::size_t gap = glyphs_.PreviewSizeAfter(
             before.character, std::span(characters.data(), static_cast<std::size_t>(count)));
-        return gap <= seq::CsiSize(count, seq::kCursorForward);
+        return RewritingIsNoLonger(gap, count);
     }
 
   private:
