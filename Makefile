@@ -152,20 +152,20 @@ deb: setup
 	lintian --pedantic --display-info --fail-on error,warning,info,pedantic $(DEB_BUILD)/docview_*.deb
 
 format:
-	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
+	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp posix/*.cpp posix/*.hpp windows/*.cpp windows/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
 	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp
 
 # The Windows files are linted against mingw-w64's headers, as the Windows
 # build compiles them.
-WINDOWS_SOURCES := console/windows_console.cpp viewer/windows_file_calls.cpp
+WINDOWS_SOURCES := $(wildcard windows/*.cpp)
 MINGW_CXX_HEADERS := /usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
 lint: build windows
-	clang-tidy -p $(BUILD) --quiet $(filter-out $(WINDOWS_SOURCES),$(wildcard console/*.cpp viewer/*.cpp mkdoc/*.cpp))
+	clang-tidy -p $(BUILD) --quiet $(wildcard console/*.cpp viewer/*.cpp posix/*.cpp mkdoc/*.cpp)
 	clang-tidy -p $(WINDOWS_BUILD) --quiet --extra-arg=--target=x86_64-w64-mingw32 \
 	    --extra-arg=-isystem$(MINGW_CXX_HEADERS) --extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32 \
 	    $(WINDOWS_SOURCES) tests/windows/*.cpp
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-	    --inline-suppr --std=c++20 --language=c++ -I . console viewer mkdoc
+	    --inline-suppr --std=c++20 --language=c++ -I . console viewer posix windows mkdoc
 
 # The unit tests built with clang as well, warnings as errors: CI's
 # second compiler.

@@ -1,7 +1,7 @@
 // What the run needs of the operating system it is built for: the console
 // device and the process's start-up and ending. One implementation per
-// platform, chosen by the build: console/posix_platform.cpp (the terminal)
-// and console/windows_console.cpp (the Win32 console).
+// platform, chosen by the build: posix/platform.cpp (the terminal)
+// and windows/console.cpp (the Win32 console).
 #pragma once
 
 #include <memory>

@@ -79,7 +79,7 @@ std::string_view CodesetNamed(const LocaleVariables& variables);
 // locale, which this loads for the character type: glyphs follow it, as
 // Unix programs do, UTF-8 when its character set is UTF-8 and 7-bit bytes
 // otherwise. A locale that cannot be loaded is known by its name. (In
-// console/posix_platform.cpp: the locale's character set is the system's.)
+// posix/platform.cpp: the locale's character set is the system's.)
 TerminalTraits TraitsOfThisTerminal(std::string_view term);
 
 }  // namespace console

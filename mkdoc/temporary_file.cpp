@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/ending_signals.hpp"
+#include "posix/ending_signals.hpp"
 
 namespace mkdoc {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "console/sequences.hpp"
-#include "console/tty.hpp"
+#include "posix/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"

@@ -1,7 +1,7 @@
 // The picture a signal's hand-back draws on the normal screen: whatever the
 // terminal showed, afterwards it shows the kept frame, cell by cell, and
 // the rest of a larger terminal blank in the outside's colours.
-#include "console/kept_picture.hpp"
+#include "posix/kept_picture.hpp"
 
 #include <gtest/gtest.h>
 

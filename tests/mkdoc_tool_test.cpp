@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/ending_signals.hpp"
+#include "posix/ending_signals.hpp"
 #include "e2e_support.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The handlers as installed: which signals each blocks while it runs, the
 // stack they run on, and the rule both programs take their signals from.
-#include "console/signals.hpp"
+#include "posix/signals.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <functional>
 
-#include "console/ending_signals.hpp"
+#include "posix/ending_signals.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Windows build's own rules: console key events to the PC's key codes,
 // Windows error codes to error numbers, and the document found by its
 // name in UTF-16.
-#include "console/windows_console.hpp"
+#include "windows/console.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "console/terminal.hpp"
+#include "posix/terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,14 +17,14 @@
 #include <new>
 #include <utility>
 
-#include "console/kept_picture.hpp"
+#include "posix/kept_picture.hpp"
 #include "console/notices.hpp"
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
-#include "console/signals.hpp"
+#include "posix/signals.hpp"
 #include "console/terminal_rows.hpp"
 #include "console/traits.hpp"
-#include "console/tty.hpp"
+#include "posix/tty.hpp"
 
 namespace console {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/tty.hpp"
+#include "posix/tty.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <span>
 
 #include "console/fixed_bytes.hpp"
-#include "console/kept_picture.hpp"
+#include "posix/kept_picture.hpp"
 #include "console/sequences.hpp"
-#include "console/signals.hpp"
+#include "posix/signals.hpp"
 #include "console/utf8.hpp"
 
 namespace console::tty {

@@ -1,6 +1,6 @@
 // The console's screen and keyboard on the Win32 console: the screen drawn
 // as cells into a screen buffer of its own, keys read as console input
-// events. Only the Windows build has it (console/windows_console.cpp); the
+// events. Only the Windows build has it (windows/console.cpp); the
 // key rule is here for its tests.
 #pragma once
 

@@ -7,7 +7,7 @@
 // buffer of the program's own, made active for the run as the terminal's
 // alternate screen is. At the end the last picture is drawn into the
 // user's own screen buffer, below the lines the user had.
-#include "console/windows_console.hpp"
+#include "windows/console.hpp"
 
 #include <fcntl.h>
 #include <io.h>

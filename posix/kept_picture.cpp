@@ -1,4 +1,4 @@
-#include "console/kept_picture.hpp"
+#include "posix/kept_picture.hpp"
 
 #include <algorithm>
 #include <array>

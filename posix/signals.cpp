@@ -1,4 +1,4 @@
-#include "console/signals.hpp"
+#include "posix/signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/ending_signals.hpp"
-#include "console/tty.hpp"
+#include "posix/ending_signals.hpp"
+#include "posix/tty.hpp"
 
 namespace console {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "console/platform.hpp"
-#include "console/terminal.hpp"
+#include "posix/terminal.hpp"
 #include "console/traits.hpp"
 
 namespace console {
