@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/device.hpp"
 
@@ -25,5 +26,27 @@ void NoteReportEndStatus(int status);
 
 // The report is out: the user's own colours are put in force again.
 void ReportWritten();
+
+// The platform's own words in the usage and the hints: its keys that end
+// (or suspend, or redraw) the run, how a text file becomes the document
+// there, where more is said, and the hint's way to a document of one's
+// own. Each is whole lines, none of 80 columns or more.
+struct Words {
+    std::string_view ending_keys;
+    std::string_view making_a_document;
+    std::string_view reading_more;
+    std::string_view showing_a_file;
+};
+const Words& WordsOfThisPlatform();
+
+enum class Stream { kOutput, kError };
+
+// Writes UTF-8 text (lines ended by LF) to standard output or error as its
+// reader reads it; false and why in `error` when the write fails.
+bool WriteText(Stream stream, std::string_view text, std::string& error);
+
+// Whether a hint written after the run shows below the last screen, as a
+// terminal's next lines do; not where it would land on that screen itself.
+bool HintFollowsTheScreen();
 
 }  // namespace console::platform

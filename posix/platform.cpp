@@ -1,13 +1,17 @@
 // The run on a POSIX system: the controlling terminal (console/terminal).
+#include "console/platform.hpp"
+
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "console/platform.hpp"
-#include "posix/terminal.hpp"
 #include "console/traits.hpp"
+#include "posix/terminal.hpp"
 
 namespace console {
 namespace {
@@ -43,6 +47,38 @@ void NoteReportEndStatus(int status) {
 
 void ReportWritten() {
     TerminalDevice::ReportWritten();
+}
+
+namespace {
+
+constexpr Words kTerminalWords{
+    "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n",
+    "To show a text file of your own, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n",
+    "See docview(1) and docview-mkdoc(1).\n",
+    "to show a file, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n",
+};
+
+}  // namespace
+
+const Words& WordsOfThisPlatform() {
+    return kTerminalWords;
+}
+
+// The bytes as they are: the terminal reads UTF-8, and so does a file.
+bool WriteText(Stream stream, std::string_view text, std::string& error) {
+    std::FILE* file = stream == Stream::kOutput ? stdout : stderr;
+    std::fwrite(text.data(), 1, text.size(), file);
+    if (std::fflush(file) == 0 && !std::ferror(file)) {
+        return true;
+    }
+    error = std::strerror(errno);
+    return false;
+}
+
+bool HintFollowsTheScreen() {
+    return true;
 }
 
 }  // namespace platform

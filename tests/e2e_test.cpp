@@ -60,9 +60,34 @@ TEST(EndToEnd, OnlyTheMissingDocumentsRefusalNamesTheTool) {
         EXPECT_EQ(2, session.WaitExit());
         EXPECT_TERMINAL_SCREEN(session.Terminal(), missing ? "refusal_missing" : "refusal_limit");
         EXPECT_EQ(missing ? "docview: there is no document here; to show a file, make it the "
-                            "document first: docview-mkdoc FILE && docview\n"
+                            "document first:\n  docview-mkdoc FILE && docview\n"
                           : "",
                   ReadFile(options.stderr_file));
+    }
+}
+
+// On the terminal the hint lands below the refusal, in the 80-column
+// window: broken at a word, before the command, which stands whole on the
+// row after, and no row of it reaching column 80.
+TEST(EndToEnd, TheHintBelowTheRefusalBreaksAtAWord) {
+    for (bool arguments : {false, true}) {
+        TempDir dir;
+        PtySession::Options options = OptionsFor(dir);
+        if (arguments) {
+            options.argv.push_back("notes.txt");
+        }
+        PtySession session(options);
+        EXPECT_EQ(2, session.WaitExit());
+        session.Settle(50);
+        std::string first = arguments ? "docview: arguments are not read; "
+                                      : "docview: there is no document here; ";
+        auto shown = [&](int row) {
+            std::string text = Row(session, row);
+            return text.erase(text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(first + "to show a file, make it the document first:", shown(7));
+        EXPECT_EQ("  docview-mkdoc FILE && docview", shown(8));
+        EXPECT_EQ("", shown(9));
     }
 }
 
@@ -927,8 +952,8 @@ TEST_P(Arguments, AnswerOrChangeNothing) {
 // Without arguments, the refusal for a missing document says the same way
 // to a document.
 const char* const kNoDocument =
-    "docview: there is no document here; to show a file, make it the document first: "
-    "docview-mkdoc FILE && docview\n";
+    "docview: there is no document here; to show a file, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n";
 
 const char* const kUsage =
     "Usage: docview [--help | --version]\n"
@@ -942,8 +967,8 @@ const char* const kUsage =
     "See docview(1) and docview-mkdoc(1).\n";
 
 const char* const kArgumentsNotRead =
-    "docview: arguments are not read; to show a file, make it the document first: "
-    "docview-mkdoc FILE && docview\n";
+    "docview: arguments are not read; to show a file, make it the document first:\n"
+    "  docview-mkdoc FILE && docview\n";
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Arguments,

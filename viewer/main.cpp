@@ -1,7 +1,6 @@
 // docview: shows the document in the current directory, a screen at a time.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -13,31 +12,31 @@
 
 namespace {
 
-// Exit status when docview cannot run at all: no usable terminal, or no
-// memory. One line on standard error says which.
+// Exit status when docview cannot run or go on: no usable terminal, no
+// memory, or a fault of its own (an exception that nothing else caught).
+// One line on standard error says which.
 constexpr int kCannotRun = 1;
 
-// The usage, with the document's name on disk.
+// The usage, with the document's name on disk and the platform's words.
 std::string Usage() {
+    const console::platform::Words& words = console::platform::WordsOfThisPlatform();
     return "Usage: docview [--help | --version]\n"
            "Shows the document " +
            std::string(viewer::DocumentFileName) +
            " in the current directory on an 80 x 25 screen,\n"
            "21 lines at a time, between a title bar and a status bar.\n"
            "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
-           "go to the first and the last page, Escape ends with the closing banner;\n"
-           "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n"
-           "To show a text file of your own, make it the document first:\n"
-           "  docview-mkdoc FILE && docview\n"
-           "See docview(1) and docview-mkdoc(1).\n";
+           "go to the first and the last page, Escape ends with the closing banner;\n" +
+           std::string(words.ending_keys) + std::string(words.making_a_document) +
+           std::string(words.reading_more);
 }
 
-// How a file becomes the document, said after a run given arguments or
-// refused for having no document.
-const std::string kShowAFile =
-    "to show a file, make it the document first: docview-mkdoc FILE && docview\n";
-const std::string kArgumentsNotRead = "docview: arguments are not read; " + kShowAFile;
-const std::string kNoDocument = "docview: there is no document here; " + kShowAFile;
+// What is said after a run given arguments or refused for having no
+// document: how a file becomes the document, in the platform's words.
+std::string Hint(std::string_view why) {
+    return "docview: " + std::string(why) + "; " +
+           std::string(console::platform::WordsOfThisPlatform().showing_a_file);
+}
 
 // What the command line asks for: the usage, the version, or the run,
 // which reads no argument.
@@ -57,14 +56,28 @@ Request RequestOf(int argc, char** argv) {
     return version.empty() ? Request::kRun : Request::kShowVersion;
 }
 
+// A line on standard error.
+void Say(std::string_view line) {
+    std::string error;
+    console::platform::WriteText(console::platform::Stream::kError, line, error);
+}
+
 // The usage or the version on standard output; a write that fails is a
 // failure, said on standard error.
 int Print(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+    std::string error;
+    if (console::platform::WriteText(console::platform::Stream::kOutput, text, error)) {
         return 0;
     }
-    std::fprintf(stderr, "docview: cannot write to standard output: %s\n", std::strerror(errno));
+    Say("docview: cannot write to standard output: " + error + "\n");
+    return kCannotRun;
+}
+
+// A run that cannot go on: the terminal handed back, and why on standard
+// error.
+int EndAtFault(console::Device& terminal, const std::string& why) {
+    terminal.Release(false);
+    Say("docview: " + why + "\n");
     return kCannotRun;
 }
 
@@ -87,7 +100,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<console::Device> terminal = console::platform::OpenDevice(error);
     if (!terminal) {
-        std::fprintf(stderr, "docview: %s\n", error.c_str());
+        Say("docview: " + error + "\n");
         return kCannotRun;
     }
     viewer::RunResult result{kCannotRun, {}};
@@ -95,17 +108,18 @@ int main(int argc, char** argv) {
         console::Console console(*terminal);
         result = viewer::RunProgram(console);
     } catch (const std::bad_alloc&) {
-        terminal->Release(false);
-        std::fputs("docview: out of memory\n", stderr);
-        return kCannotRun;
+        return EndAtFault(*terminal, "out of memory");
+    } catch (const std::exception& fault) {
+        return EndAtFault(*terminal, "internal error: " + std::string(fault.what()));
+    } catch (...) {
+        return EndAtFault(*terminal, "internal error");
     }
     console::platform::NoteReportEndStatus(result.status);
     std::fwrite(result.report.data(), 1, result.report.size(), stdout);
     std::fflush(stdout);
     console::platform::ReportWritten();
-    std::string_view said = argc > 1             ? kArgumentsNotRead
-                            : result.no_document ? kNoDocument
-                                                 : std::string_view();
-    std::fwrite(said.data(), 1, said.size(), stderr);
+    if (console::platform::HintFollowsTheScreen() && (argc > 1 || result.no_document)) {
+        Say(Hint(argc > 1 ? "arguments are not read" : "there is no document here"));
+    }
     return result.status;
 }

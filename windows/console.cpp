@@ -25,6 +25,7 @@
 #include "console/platform.hpp"
 #include "console/program_end.hpp"
 #include "console/renderer.hpp"
+#include "windows/system_text.hpp"
 
 namespace console {
 namespace windows {
@@ -110,6 +111,8 @@ constexpr LONGLONG kHundredNsPerMs = 10'000;
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, from Windows 10 version 1803 on,
 // which the compiler's headers may not name.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
+// The system's tick asked for where there is no fine timer, in ms.
+constexpr UINT kFineTickMs = 1;
 
 // What a control handler, on its own thread, needs: the break note, the
 // wake of the key wait, and what the hand-back of a closed window restores.
@@ -133,6 +136,17 @@ void RestoreUserConsole() {
     SetConsoleMode(g_hand_back.input, g_hand_back.input_mode);
     SetConsoleMode(g_hand_back.user_buffer, g_hand_back.output_mode);
     SetConsoleTextAttribute(g_hand_back.user_buffer, g_hand_back.attribute);
+}
+
+// A fault no part of the program caught (an access violation, a stack
+// overflow...): the console handed back as the user had it, and the end
+// with the fault's code, as Windows ends a program that faults.
+LONG WINAPI OnFault(EXCEPTION_POINTERS* fault) {
+    if (!g_handed_back.exchange(true)) {
+        RestoreUserConsole();
+    }
+    TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // Ctrl-C and Ctrl-Break set the break note and wake the key wait; once the
@@ -163,16 +177,7 @@ BOOL WINAPI OnControl(DWORD event) {
 
 // The system's message for its last error, in a line.
 std::string LastErrorText() {
-    DWORD error = GetLastError();
-    std::array<char, 256> text{};
-    DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
-    std::string message(text.data(), size);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(error) : message;
+    return windows::SystemMessage(GetLastError());
 }
 
 HANDLE OpenConsoleFile(const wchar_t* name) {
@@ -251,8 +256,13 @@ long long NowMs100ns() {
 
 class WindowsConsole : public Device {
   public:
-    WindowsConsole(HANDLE input, HANDLE user_buffer, HANDLE screen_buffer, HANDLE timer)
-        : input_(input), user_buffer_(user_buffer), screen_buffer_(screen_buffer), timer_(timer) {
+    WindowsConsole(HANDLE input, HANDLE user_buffer, HANDLE screen_buffer, HANDLE timer,
+                   bool tick_raised)
+        : input_(input),
+          user_buffer_(user_buffer),
+          screen_buffer_(screen_buffer),
+          timer_(timer),
+          tick_raised_(tick_raised) {
         window_ = WindowSize(screen_buffer_);
     }
     ~WindowsConsole() override {
@@ -283,6 +293,7 @@ class WindowsConsole : public Device {
     HANDLE user_buffer_;
     HANDLE screen_buffer_;
     HANDLE timer_;
+    bool tick_raised_;  // the system's tick made fine for the ordinary timer
     Size window_;
     Screen shown_;
     bool painted_ = false;
@@ -479,7 +490,9 @@ void WindowsConsole::Release(bool report_follows) {
         SetConsoleTextAttribute(user_buffer_, shown_.CurrentColours());
     }
     CloseHandle(screen_buffer_);
-    timeEndPeriod(1);
+    if (tick_raised_) {
+        timeEndPeriod(kFineTickMs);
+    }
 }
 
 }  // namespace
@@ -507,20 +520,29 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     g_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // The fine timer where the system has it; otherwise a finer tick for
-    // the ordinary one.
+    // the ordinary one, which raises it for the whole system while the run
+    // lasts.
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-    if (timer == nullptr) {
+    bool tick_raised = timer == nullptr;
+    if (tick_raised) {
         timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
     }
     if (screen_buffer == INVALID_HANDLE_VALUE || g_wake == nullptr || timer == nullptr) {
         error = "cannot make the console's screen: " + LastErrorText();
         return nullptr;
     }
-    timeBeginPeriod(1);
+    if (tick_raised) {
+        timeBeginPeriod(kFineTickMs);
+    }
     g_hand_back.input = input;
     g_hand_back.user_buffer = user_buffer;
     g_hand_back.attribute = info.wAttributes;
+    // Ctrl-C heard even when the parent started the run with it turned off
+    // (start /b, a new process group), as a terminal's Ctrl-C is heard
+    // with SIGINT ignored.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(OnControl, TRUE);
+    SetUnhandledExceptionFilter(OnFault);
     // Keys as events, Ctrl-C and Ctrl-Break to the handler, resizes told;
     // quick edit and insert as the user had them.
     DWORD kept = g_hand_back.input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
@@ -538,7 +560,7 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
     cursor.bVisible = TRUE;  // the cursor is always shown
     SetConsoleCursorInfo(screen_buffer, &cursor);
     SetConsoleActiveScreenBuffer(screen_buffer);
-    return std::make_unique<WindowsConsole>(input, user_buffer, screen_buffer, timer);
+    return std::make_unique<WindowsConsole>(input, user_buffer, screen_buffer, timer, tick_raised);
 }
 
 void NoteReportEndStatus(int status) {

@@ -2,14 +2,16 @@
 // codes' table of error numbers. The name is taken as UTF-8 and opened as
 // UTF-16, so the document's name on disk is THEDOC.■≡■ with those glyphs.
 // Holes are not looked for: the file is read, every byte.
+#include "viewer/file_calls.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "viewer/file_calls.hpp"
 #include "viewer/shared.hpp"
+#include "windows/system_text.hpp"
 
 namespace viewer {
 namespace {
@@ -42,11 +44,7 @@ constexpr int kGeneralFailure = 162;
 constexpr int kNotAFile = 5;
 
 std::wstring Utf16(const std::string& text) {
-    int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
+    return console::windows::Utf16(text);
 }
 
 // The handle's bits, kept as an integer by the reader, which names no
@@ -78,11 +76,22 @@ std::string PathIn(const std::string& directory, const std::string& name) {
 }
 
 // A directory, or anything else not a disk file, named like the document
-// is not it.
+// is not it. A symbolic link is followed, as the open follows it: one to
+// nowhere is no document. Opened for no access, which no other program's
+// sharing refuses, to be asked what it is.
 bool IsRegularFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesW(Utf16(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    HANDLE file =
+        CreateFileW(Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool regular = GetFileType(file) == FILE_TYPE_DISK &&
+                   GetFileInformationByHandle(file, &information) &&
+                   (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(file);
+    return regular;
 }
 
 // Shared with writers and deleters, as a read-only program's open should

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console_session.hpp"
+#include "named_cases.hpp"
 #include "screen_text.hpp"
 #include "temp_dir.hpp"
 
@@ -49,9 +51,9 @@ struct NumberedRun {
     }
 };
 
-// The refusal's picture; the line on standard error after it, which names
-// the tool that makes a document, goes to a file, with the CR LF that a
-// line on Windows ends with.
+// The refusal's picture; the line on standard error after it goes to a
+// file, with the CR LF that a line on Windows ends with, and names only
+// what the zip holds.
 TEST(WindowsConsole, MissingDocumentIsRefused) {
     TempDir dir;
     std::string error_file = dir.PathOf("stderr.txt");
@@ -60,10 +62,93 @@ TEST(WindowsConsole, MissingDocumentIsRefused) {
         EXPECT_EQ(2, session.WaitExit());
         EXPECT_CONSOLE_SCREEN("refusal_missing");
     }
-    EXPECT_EQ(
-        "docview: there is no document here; to show a file, make it the document first: "
-        "docview-mkdoc FILE && docview\r\n",
-        ReadFile(error_file));
+    EXPECT_EQ("docview: there is no document here; README.txt says how to show a file\r\n",
+              ReadFile(error_file));
+}
+
+// With standard error on the console, as a command prompt starts it, the
+// refusal's screen is left as it was drawn, the cursor on row 7: no line
+// after it, with arguments or without.
+TEST(WindowsConsole, TheRefusalOnTheConsoleHasNoHintOnIt) {
+    for (const char* arguments : {"", "notes.txt"}) {
+        TempDir dir;
+        SessionOptions options;
+        options.arguments = arguments;
+        ConsoleSession session(dir.Path(), options);
+        EXPECT_EQ(2, session.WaitExit()) << arguments;
+        EXPECT_CONSOLE_SCREEN("refusal_missing");
+    }
+}
+
+// The usage, in the Windows build's own words.
+const char* const kUsage =
+    "Usage: docview [--help | --version]\n"
+    "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
+    "21 lines at a time, between a title bar and a status bar.\n"
+    "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
+    "go to the first and the last page, Escape ends with the closing banner;\n"
+    "Ctrl-C or Ctrl-Break ends at once, Ctrl-L draws the screen again.\n"
+    "To show a text file of your own (in code page 437) in place of the sample,\n"
+    "copy it over the document at a Command Prompt in the document's folder:\n"
+    "  for %f in (THEDOC.*) do copy /y FILE \"%f\"\n"
+    "README.txt, beside docview.exe, says more.\n";
+
+// The usage's lines as the console's cells show them: code page 437 bytes.
+std::vector<std::string> UsageAsShown() {
+    std::string text = kUsage;
+    std::string glyphs = "\u25A0\u2261\u25A0";
+    text.replace(text.find(glyphs), glyphs.size(), "\xFE\xF0\xFE");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// --help on the console goes out as characters, not bytes: the document's
+// name shows right whatever the console's output code page, the OEM one
+// or UTF-8, and nothing of the usage names a tool the zip lacks.
+TEST(WindowsConsole, TheUsageReadsRightOnEveryCodePage) {
+    UINT kept = GetConsoleOutputCP();
+    for (UINT code_page : {437U, 65001U}) {
+        ASSERT_TRUE(SetConsoleOutputCP(code_page));
+        TempDir dir;
+        SessionOptions options;
+        options.arguments = "--help";
+        ConsoleSession session(dir.Path(), options);
+        EXPECT_EQ(0, session.WaitExit());
+        std::vector<std::string> lines = UsageAsShown();
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            EXPECT_EQ(lines[row], WithoutTrailingBlanks(BufferRowText(static_cast<int>(row) + 1)))
+                << "code page " << code_page << ", row " << row + 1;
+        }
+        EXPECT_EQ("", WithoutTrailingBlanks(BufferRowText(static_cast<int>(lines.size()) + 1)));
+    }
+    SetConsoleOutputCP(kept);
+}
+
+// To a file, the usage is UTF-8 with CR LF line ends, as Notepad reads it.
+TEST(WindowsConsole, TheUsageToAFileIsUtf8WithCrLf) {
+    TempDir dir;
+    SessionOptions options;
+    options.arguments = "--help";
+    options.output_file = dir.PathOf("usage.txt");
+    {
+        ConsoleSession session(dir.Path(), options);
+        EXPECT_EQ(0, session.WaitExit());
+    }
+    std::string expected;
+    for (char c : std::string(kUsage)) {
+        expected += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    EXPECT_EQ(expected, ReadFile(options.output_file));
 }
 
 // The last picture lands in the user's own buffer below the lines that
@@ -196,6 +281,66 @@ TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
         }
     }
 }
+
+// Started with Ctrl-C turned off, as start /b and a new process group start
+// a program, the run still hears it. What wine cannot show: a Ctrl-C
+// turned off by inheritance from the parent, which wine keeps where the
+// program cannot turn it on again; the flag is set here in the program's
+// own process parameters instead, where Windows keeps it.
+TEST(WindowsConsole, CtrlCIsHeardWhenTheParentTurnedItOff) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(100));
+    SessionOptions options;
+    options.ctrl_c_off = true;
+    ConsoleSession session(dir.Path(), options);
+    ASSERT_TRUE(session.ViewerWaiting("[0021] oF [0100]"));
+    RaiseCtrlC();
+    EXPECT_EQ(255, session.WaitExit());
+    EXPECT_EQ(0u, RowText(ReadConsoleScreen().frame, 24).find("^C"));
+}
+
+// A run ended by a fault of the program's own, made by docview_faulty.exe's
+// reads: the console's modes, its active buffer (the user's, with the
+// user's lines) and its attribute as they were, and the status named for
+// each.
+struct FaultCase {
+    const char* name;
+    const char* document;
+    DWORD status;
+    const char* error;  // on standard error
+};
+
+PRINT_CASES_BY_NAME(FaultCase)
+
+class FaultEnding : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultEnding, HandsTheConsoleBack) {
+    const FaultCase& c = GetParam();
+    ConsoleState before = StateOfConsole();
+    TempDir dir;
+    dir.WriteDocument(c.document);
+    SessionOptions options;
+    options.program = DOCVIEW_FAULTY_EXE;
+    options.earlier_lines = "C:\\DOCS>docview\r\n";
+    options.error_file = dir.PathOf("stderr.txt");
+    {
+        ConsoleSession session(dir.Path(), options);
+        EXPECT_EQ(c.status, static_cast<DWORD>(session.WaitExit()));
+    }
+    EXPECT_TRUE(before == StateOfConsole());
+    COORD size = ActiveBufferSize();
+    EXPECT_EQ(80, size.X);
+    EXPECT_EQ(50, size.Y) << "the user's buffer of 50 rows is the active one";
+    EXPECT_EQ(0u, BufferRowText(1).find("C:\\DOCS>docview "));
+    EXPECT_EQ(c.error, ReadFile(options.error_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsConsole, FaultEnding,
+    ::testing::Values(FaultCase{"Exception", "throw\r\n", 1,
+                                "docview: internal error: a read made to throw\r\n"},
+                      FaultCase{"AccessViolation", "fault\r\n", EXCEPTION_ACCESS_VIOLATION, ""}),
+    ByName);
 
 // The console's window made smaller than 80 x 25 while a key is awaited:
 // the size notice on its last row, and the screen whole again once it has

@@ -1,6 +1,9 @@
 #include "console_session.hpp"
 
+#include <winternl.h>
+
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -49,15 +52,16 @@ HANDLE CreatedInherited(const std::wstring& path) {
     return handle;
 }
 
-// This program's console, as every test finds it: a window of 80 x 25
-// over a buffer of `rows` rows, blank in light grey on black, the cursor
-// at the top left.
-void ResetConsole(HANDLE output, SHORT rows) {
-    SMALL_RECT window{0, 0, console::kColumns - 1, console::kRows - 1};
+// This program's console, as every test finds it: a window of `columns` x
+// `window_rows` over a buffer as wide and `rows` rows tall, blank in light
+// grey on black, the cursor at the top left.
+void ResetConsole(HANDLE output, SHORT columns, SHORT window_rows, SHORT rows) {
+    SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(window_rows - 1)};
+    SMALL_RECT smallest{0, 0, 0, 0};
+    SetConsoleWindowInfo(output, TRUE, &smallest);
+    SetConsoleScreenBufferSize(output, COORD{columns, rows});
     SetConsoleWindowInfo(output, TRUE, &window);
-    SetConsoleScreenBufferSize(output, COORD{console::kColumns, rows});
-    SetConsoleWindowInfo(output, TRUE, &window);
-    DWORD cells = static_cast<DWORD>(console::kColumns) * static_cast<DWORD>(rows);
+    DWORD cells = static_cast<DWORD>(columns) * static_cast<DWORD>(rows);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(output, kStartAttribute, cells, COORD{0, 0}, &done);
@@ -72,6 +76,47 @@ std::uint8_t ByteShown(wchar_t character) {
     }
     std::optional<std::uint8_t> byte = console::ByteOfGlyph(character);
     return byte ? *byte : static_cast<std::uint8_t>('?');
+}
+
+// Ctrl-C turned off in the started program's own process parameters, the
+// flag Windows hands a child of start /b or of a new process group, which
+// SetConsoleCtrlHandler(NULL, FALSE) clears. wine keeps a child's inherited
+// flag where that call cannot reach it, so that a program started so
+// never hears Ctrl-C under wine whatever it does; it reads the flag in the
+// process itself too, which is what is set here, before the program runs.
+// The offsets are x86-64's: the parameters' ConsoleFlags follows their
+// ConsoleHandle.
+void TurnCtrlCOff(HANDLE process) {
+    PROCESS_BASIC_INFORMATION basic{};
+    ULONG length = 0;
+    if (NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic,
+                                  &length) != 0) {
+        throw std::runtime_error("cannot find the program's process parameters");
+    }
+    char* parameters = nullptr;
+    SIZE_T moved = 0;
+    const auto* peb = reinterpret_cast<const char*>(basic.PebBaseAddress);
+    constexpr std::size_t kConsoleFlags =
+        offsetof(RTL_USER_PROCESS_PARAMETERS, Reserved2) + sizeof(PVOID);
+    constexpr DWORD kIgnoreCtrlC = 1;
+    DWORD flags = 0;
+    if (!ReadProcessMemory(process, peb + offsetof(PEB, ProcessParameters), &parameters,
+                           sizeof parameters, &moved) ||
+        !ReadProcessMemory(process, parameters + kConsoleFlags, &flags, sizeof flags, &moved)) {
+        throw std::runtime_error("cannot read the program's process parameters");
+    }
+    flags |= kIgnoreCtrlC;
+    if (!WriteProcessMemory(process, parameters + kConsoleFlags, &flags, sizeof flags, &moved)) {
+        throw std::runtime_error("cannot turn Ctrl-C off for the program");
+    }
+}
+
+SessionOptions WithLinesAndErrorFile(const std::string& earlier_lines,
+                                     const std::string& error_file) {
+    SessionOptions options;
+    options.earlier_lines = earlier_lines;
+    options.error_file = error_file;
+    return options;
 }
 
 // This program stays when the console raises Ctrl-C for the program under
@@ -98,12 +143,18 @@ HANDLE OpenConsole(const wchar_t* name, bool inherited) {
 
 ConsoleSession::ConsoleSession(const std::string& directory, const std::string& earlier_lines,
                                const std::string& error_file)
+    : ConsoleSession(directory, WithLinesAndErrorFile(earlier_lines, error_file)) {}
+
+ConsoleSession::ConsoleSession(const std::string& directory, const SessionOptions& options)
     : input_(OpenInherited(L"CONIN$")),
       output_(OpenInherited(L"CONOUT$")),
-      error_(error_file.empty() ? output_ : CreatedInherited(Wide(error_file))) {
+      standard_output_(options.output_file.empty() ? output_
+                                                   : CreatedInherited(Wide(options.output_file))),
+      error_(options.error_file.empty() ? output_ : CreatedInherited(Wide(options.error_file))) {
     SetConsoleCtrlHandler(StayOnControl, TRUE);
-    ResetConsole(output_, earlier_lines.empty() ? console::kRows : kTallBufferRows);
-    std::wstring earlier = Wide(earlier_lines);
+    ResetConsole(output_, options.columns, options.rows,
+                 options.earlier_lines.empty() ? options.rows : kTallBufferRows);
+    std::wstring earlier = Wide(options.earlier_lines);
     DWORD written = 0;
     WriteConsoleW(output_, earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr);
     FlushConsoleInputBuffer(input_);
@@ -111,14 +162,22 @@ ConsoleSession::ConsoleSession(const std::string& directory, const std::string& 
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input_;
-    startup.hStdOutput = output_;
+    startup.hStdOutput = standard_output_;
     startup.hStdError = error_;
-    std::wstring program = WindowsPath(DOCVIEW_EXE);
+    std::wstring program = WindowsPath(options.program);
     std::wstring command = L"docview.exe";
+    if (!options.arguments.empty()) {
+        command += L" " + Wide(options.arguments);
+    }
     std::wstring where = Wide(directory);
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    DWORD flags = options.ctrl_c_off ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         where.c_str(), &startup, &process_)) {
         throw std::runtime_error("cannot start docview.exe");
+    }
+    if (options.ctrl_c_off) {
+        TurnCtrlCOff(process_.hProcess);
+        ResumeThread(process_.hThread);
     }
 }
 
@@ -130,8 +189,10 @@ ConsoleSession::~ConsoleSession() {
     CloseHandle(process_.hProcess);
     CloseHandle(process_.hThread);
     CloseHandle(input_);
-    if (error_ != output_) {
-        CloseHandle(error_);
+    for (HANDLE file : {standard_output_, error_}) {
+        if (file != output_) {
+            CloseHandle(file);
+        }
     }
     CloseHandle(output_);
 }
@@ -231,18 +292,62 @@ ConsoleScreen ReadConsoleScreen() {
     return screen;
 }
 
-std::string BufferRowText(int row) {
+std::string BufferRowText(int row, int columns) {
     HANDLE active = OpenConsole(L"CONOUT$");
-    std::array<CHAR_INFO, console::kColumns> cells{};
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(columns));
     auto at = static_cast<SHORT>(row - 1);
-    SMALL_RECT area{0, at, console::kColumns - 1, at};
-    ReadConsoleOutputW(active, cells.data(), COORD{console::kColumns, 1}, COORD{0, 0}, &area);
+    auto width = static_cast<SHORT>(columns);
+    SMALL_RECT area{0, at, static_cast<SHORT>(width - 1), at};
+    ReadConsoleOutputW(active, cells.data(), COORD{width, 1}, COORD{0, 0}, &area);
     CloseHandle(active);
     std::string text;
     for (const CHAR_INFO& cell : cells) {
         text += static_cast<char>(ByteShown(cell.Char.UnicodeChar));
     }
     return text;
+}
+
+namespace {
+
+CONSOLE_SCREEN_BUFFER_INFO ActiveBufferInfo() {
+    HANDLE active = OpenConsole(L"CONOUT$");
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(active, &info);
+    CloseHandle(active);
+    return info;
+}
+
+}  // namespace
+
+COORD ActiveBufferSize() {
+    return ActiveBufferInfo().dwSize;
+}
+
+COORD ActiveWindowSize() {
+    SMALL_RECT window = ActiveBufferInfo().srWindow;
+    return COORD{static_cast<SHORT>(window.Right - window.Left + 1),
+                 static_cast<SHORT>(window.Bottom - window.Top + 1)};
+}
+
+std::vector<std::string> CellsOutsideTheScreenUnlike(WORD attribute) {
+    COORD size = ActiveBufferSize();
+    HANDLE active = OpenConsole(L"CONOUT$");
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(size.X) *
+                                 static_cast<std::size_t>(size.Y));
+    SMALL_RECT area{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+    ReadConsoleOutputW(active, cells.data(), size, COORD{0, 0}, &area);
+    CloseHandle(active);
+    std::vector<std::string> unlike;
+    for (int row = 0; row < size.Y; ++row) {
+        for (int column = 0; column < size.X; ++column) {
+            const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * size.X + column)];
+            bool inside = row < console::kRows && column < console::kColumns;
+            if (!inside && (cell.Char.UnicodeChar != L' ' || cell.Attributes != attribute)) {
+                unlike.push_back(std::to_string(column + 1) + "," + std::to_string(row + 1));
+            }
+        }
+    }
+    return unlike;
 }
 
 std::string ConsoleScreenText(const ConsoleScreen& screen) {

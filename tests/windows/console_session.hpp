@@ -40,6 +40,24 @@ struct ConsoleScreen {
     std::vector<std::string> stray_attributes;
 };
 
+// How the program is started, beyond its directory.
+struct SessionOptions {
+    // On a console of 50 rows under a window of 25 that shows these lines
+    // first, as a command prompt would.
+    std::string earlier_lines;
+    // Standard output and error go to these files instead of the console.
+    std::string output_file;
+    std::string error_file;
+    std::string arguments;  // the command line after the program's name
+    std::string program = DOCVIEW_EXE;
+    // The console's window and buffer, when it is not 80 x 25.
+    SHORT columns = console::kColumns;
+    SHORT rows = console::kRows;
+    // Started with Ctrl-C turned off, as start /b and a new process group
+    // start a program.
+    bool ctrl_c_off = false;
+};
+
 class ConsoleSession {
   public:
     // Starts the program in `directory`, on a console of 80 x 25 cleared in
@@ -49,6 +67,7 @@ class ConsoleSession {
     // `error_file`, standard error goes to that file instead of the console.
     explicit ConsoleSession(const std::string& directory, const std::string& earlier_lines = "",
                             const std::string& error_file = "");
+    ConsoleSession(const std::string& directory, const SessionOptions& options);
     ~ConsoleSession();
     ConsoleSession(const ConsoleSession&) = delete;
     ConsoleSession& operator=(const ConsoleSession&) = delete;
@@ -70,6 +89,7 @@ class ConsoleSession {
   private:
     HANDLE input_;
     HANDLE output_;
+    HANDLE standard_output_;
     HANDLE error_;
     PROCESS_INFORMATION process_{};
 };
@@ -78,8 +98,15 @@ class ConsoleSession {
 // and its cursor, from the window's top.
 ConsoleScreen ReadConsoleScreen();
 // A row of the active screen buffer, counted from its top (1), in code
-// page 437 bytes.
-std::string BufferRowText(int row);
+// page 437 bytes: its first 80 cells, or `columns` of them from column 1.
+std::string BufferRowText(int row, int columns = console::kColumns);
+// The active screen buffer's size, and the size of its window.
+COORD ActiveBufferSize();
+COORD ActiveWindowSize();
+// The cells of the active buffer outside its first 80 x 25 whose character
+// is not a blank or whose attribute is not `attribute`, each named by its
+// place.
+std::vector<std::string> CellsOutsideTheScreenUnlike(WORD attribute);
 // Ctrl-C, as the console raises it for every program attached to it.
 void RaiseCtrlC();
 
