@@ -22,6 +22,7 @@ FUZZ_JOBS     ?= 1
 # statically, its tests run under wine, and the zip for Windows users.
 WINDOWS_BUILD := build-windows
 WINDOWS_ZIP   := docview-windows-x86_64.zip
+WINDOWS_STRIP := x86_64-w64-mingw32-strip
 
 all: build
 
@@ -89,8 +90,10 @@ fuzz: setup
 	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'
 
 # build-windows/docview.exe with its tests, and build-windows/$(WINDOWS_ZIP):
-# the program, the sample document (made by the Linux docview-mkdoc),
-# LICENSE and a short README.txt with CR LF line ends, for Notepad.
+# the program without its symbols (the tests run the built one, which has
+# them), the sample document (made by the Linux docview-mkdoc), LICENSE
+# and a short README.txt, both with CR LF line ends, for Notepad. The
+# zip's own test (Zip.*) runs after it, in make test.
 windows: setup
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_WERROR=$(WERROR)
@@ -98,8 +101,9 @@ windows: setup
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview-mkdoc
 	rm -rf $(WINDOWS_BUILD)/zip && mkdir -p $(WINDOWS_BUILD)/zip/docview
-	cp $(WINDOWS_BUILD)/docview.exe LICENSE $(WINDOWS_BUILD)/zip/docview/
+	$(WINDOWS_STRIP) -o $(WINDOWS_BUILD)/zip/docview/docview.exe $(WINDOWS_BUILD)/docview.exe
 	sed 's/$$/\r/' packaging/windows-readme.txt > $(WINDOWS_BUILD)/zip/docview/README.txt
+	sed 's/$$/\r/' LICENSE > $(WINDOWS_BUILD)/zip/docview/LICENSE
 	$(DEMO_BUILD)/docview-mkdoc -C $(WINDOWS_BUILD)/zip/docview --force sample/guide.txt
 	rm -f $(WINDOWS_BUILD)/$(WINDOWS_ZIP)
 	cd $(WINDOWS_BUILD)/zip && LC_ALL=C.UTF-8 cmake -E tar cf ../$(WINDOWS_ZIP) --format=zip docview
