@@ -305,14 +305,19 @@ class WindowsConsole : public Device {
     long long pause_end_ = 0;  // when the last pause ended, in 100 ns units
 };
 
+// The window over the buffer's top left cells.
+void ShowFromTopLeft(HANDLE buffer, Size window) {
+    SMALL_RECT view{0, 0, static_cast<SHORT>(window.columns - 1),
+                    static_cast<SHORT>(window.rows - 1)};
+    SetConsoleWindowInfo(buffer, TRUE, &view);
+}
+
 // The program's screen buffer as large as the window and at least 80 x 25,
 // so that a window smaller than that scrolls over the whole screen.
 void SizeScreenBuffer(HANDLE buffer, Size window) {
     COORD size{std::max<SHORT>(window.columns, kColumns), std::max<SHORT>(window.rows, kRows)};
     SetConsoleScreenBufferSize(buffer, size);
-    SMALL_RECT view{0, 0, static_cast<SHORT>(window.columns - 1),
-                    static_cast<SHORT>(window.rows - 1)};
-    SetConsoleWindowInfo(buffer, TRUE, &view);
+    ShowFromTopLeft(buffer, window);
 }
 
 void WindowsConsole::FitToWindow() {
@@ -339,7 +344,8 @@ void WindowsConsole::Show(const Screen& screen, bool awaiting_key) {
 void WindowsConsole::Paint() {
     Frame frame = Frame::Of(shown_);
     bool small = window_.rows < kRows || window_.columns < kColumns;
-    if (awaiting_key_ && small) {
+    bool notice = awaiting_key_ && small;
+    if (notice) {
         AddSizeNotice(frame, window_.rows, window_.columns);
     }
     WriteCells(screen_buffer_, frame, 0);
@@ -349,6 +355,11 @@ void WindowsConsole::Paint() {
     }
     SetConsoleCursorPosition(screen_buffer_, COORD{static_cast<SHORT>(frame.cursor_column - 1),
                                                    static_cast<SHORT>(frame.cursor_row - 1)});
+    if (notice) {
+        // The console scrolls the window to a cursor outside it; the notice
+        // is on the window's last row with the window at the top.
+        ShowFromTopLeft(screen_buffer_, window_);
+    }
     for (; bells_ > 0; --bells_) {
         DWORD written = 0;
         WriteConsoleW(screen_buffer_, L"\a", 1, &written, nullptr);

@@ -368,6 +368,73 @@ TEST(WindowsConsole, ASmallWindowShowsTheSizeNoticeUntilItGrows) {
     EXPECT_EQ(0, session.WaitExit());
 }
 
+// Consoles of other sizes, as their users size them. The program's buffer
+// is as large as the window and at least 80 x 25.
+constexpr WORD kUsersColours = 0x1E;  // yellow on blue, unlike the screen's
+constexpr WORD kStartColours = console::kStartColours;
+constexpr WORD kLimitClear = 0x09;  // light blue on black, the limit refusal's clear
+
+// 120 x 40: the screen at the top left, and every cell right of it and
+// below it a blank in the colours of the screen's last clear.
+TEST(WindowsConsole, ALargerConsoleIsBlankAroundTheScreen) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    SessionOptions options;
+    options.columns = 120;
+    options.rows = 40;
+    options.attribute = kUsersColours;
+    ConsoleSession session(dir.Path(), options);
+    ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"));
+    COORD size = ActiveBufferSize();
+    EXPECT_EQ(120, size.X);
+    EXPECT_EQ(40, size.Y);
+    EXPECT_CONSOLE_SCREEN("viewer_top");
+    EXPECT_EQ(std::vector<std::string>{},
+              CellsUnlikeBlanks({console::kColumns, 0, console::kRows - 1}, kStartColours));
+    EXPECT_EQ(std::vector<std::string>{}, CellsUnlikeBlanks({0, console::kRows}, kStartColours));
+    session.Send({kEscapeKey});
+    EXPECT_EQ(0, session.WaitExit());
+}
+
+// The last picture in the user's 120 x 40 buffer: its rows blank to the
+// right edge in the clear's colours; the user's rows below it untouched.
+TEST(WindowsConsole, TheLastPictureInALargerConsoleIsBlankToTheEdge) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1001));
+    SessionOptions options;
+    options.columns = 120;
+    options.rows = 40;
+    options.attribute = kUsersColours;
+    ConsoleSession session(dir.Path(), options);
+    EXPECT_EQ(2, session.WaitExit());
+    EXPECT_CONSOLE_SCREEN("refusal_limit");
+    EXPECT_EQ(std::vector<std::string>{},
+              CellsUnlikeBlanks({console::kColumns, 0, console::kRows - 1}, kLimitClear));
+    EXPECT_EQ(std::vector<std::string>{}, CellsUnlikeBlanks({0, console::kRows}, kUsersColours));
+}
+
+// 60 x 20: the program's buffer stays 80 x 25, and while a key is awaited
+// the size notice is on the window's last row.
+TEST(WindowsConsole, ASmallerConsoleShowsTheSizeNotice) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    SessionOptions options;
+    options.columns = 60;
+    options.rows = 20;
+    ConsoleSession session(dir.Path(), options);
+    ASSERT_TRUE(session.ViewerWaiting("[0021] oF [1000]"))
+        << ConsoleScreenText(ReadConsoleScreen());
+    COORD size = ActiveBufferSize();
+    EXPECT_EQ(80, size.X);
+    EXPECT_EQ(25, size.Y);
+    COORD window = ActiveWindowSize();
+    EXPECT_EQ(60, window.X);
+    EXPECT_EQ(20, window.Y);
+    EXPECT_CONSOLE_SCREEN("viewer_top_60x20");
+    session.Send({kEscapeKey});
+    EXPECT_EQ(0, session.WaitExit());
+}
+
 // Two sweeps of 79 frames, 13 ms before each, then a second: the run ends
 // that long after Escape, not a fifth longer as with the system's usual
 // 15.6 ms tick.

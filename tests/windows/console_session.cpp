@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr auto kPoll = std::chrono::milliseconds(10);
-constexpr WORD kStartAttribute = 0x07;  // light grey on black
 // A buffer with room for lines above the program's screen.
 constexpr SHORT kTallBufferRows = 50;
 constexpr WORD kColourBits = 0x7F;  // a PC colour byte, nothing blinking
@@ -53,9 +52,9 @@ HANDLE CreatedInherited(const std::wstring& path) {
 }
 
 // This program's console, as every test finds it: a window of `columns` x
-// `window_rows` over a buffer as wide and `rows` rows tall, blank in light
-// grey on black, the cursor at the top left.
-void ResetConsole(HANDLE output, SHORT columns, SHORT window_rows, SHORT rows) {
+// `window_rows` over a buffer as wide and `rows` rows tall, blank in the
+// attribute, the cursor at the top left.
+void ResetConsole(HANDLE output, SHORT columns, SHORT window_rows, SHORT rows, WORD attribute) {
     SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(window_rows - 1)};
     SMALL_RECT smallest{0, 0, 0, 0};
     SetConsoleWindowInfo(output, TRUE, &smallest);
@@ -64,8 +63,8 @@ void ResetConsole(HANDLE output, SHORT columns, SHORT window_rows, SHORT rows) {
     DWORD cells = static_cast<DWORD>(columns) * static_cast<DWORD>(rows);
     DWORD done = 0;
     FillConsoleOutputCharacterW(output, L' ', cells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(output, kStartAttribute, cells, COORD{0, 0}, &done);
-    SetConsoleTextAttribute(output, kStartAttribute);
+    FillConsoleOutputAttribute(output, attribute, cells, COORD{0, 0}, &done);
+    SetConsoleTextAttribute(output, attribute);
     SetConsoleCursorPosition(output, COORD{0, 0});
 }
 
@@ -153,7 +152,7 @@ ConsoleSession::ConsoleSession(const std::string& directory, const SessionOption
       error_(options.error_file.empty() ? output_ : CreatedInherited(Wide(options.error_file))) {
     SetConsoleCtrlHandler(StayOnControl, TRUE);
     ResetConsole(output_, options.columns, options.rows,
-                 options.earlier_lines.empty() ? options.rows : kTallBufferRows);
+                 options.earlier_lines.empty() ? options.rows : kTallBufferRows, options.attribute);
     std::wstring earlier = Wide(options.earlier_lines);
     DWORD written = 0;
     WriteConsoleW(output_, earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr);
@@ -329,20 +328,19 @@ COORD ActiveWindowSize() {
                  static_cast<SHORT>(window.Bottom - window.Top + 1)};
 }
 
-std::vector<std::string> CellsOutsideTheScreenUnlike(WORD attribute) {
+std::vector<std::string> CellsUnlikeBlanks(BufferArea area, WORD attribute) {
     COORD size = ActiveBufferSize();
     HANDLE active = OpenConsole(L"CONOUT$");
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(size.X) *
                                  static_cast<std::size_t>(size.Y));
-    SMALL_RECT area{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
-    ReadConsoleOutputW(active, cells.data(), size, COORD{0, 0}, &area);
+    SMALL_RECT whole{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
+    ReadConsoleOutputW(active, cells.data(), size, COORD{0, 0}, &whole);
     CloseHandle(active);
     std::vector<std::string> unlike;
-    for (int row = 0; row < size.Y; ++row) {
-        for (int column = 0; column < size.X; ++column) {
+    for (int row = area.top; row < size.Y && row <= area.bottom; ++row) {
+        for (int column = area.left; column < size.X; ++column) {
             const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * size.X + column)];
-            bool inside = row < console::kRows && column < console::kColumns;
-            if (!inside && (cell.Char.UnicodeChar != L' ' || cell.Attributes != attribute)) {
+            if (cell.Char.UnicodeChar != L' ' || cell.Attributes != attribute) {
                 unlike.push_back(std::to_string(column + 1) + "," + std::to_string(row + 1));
             }
         }

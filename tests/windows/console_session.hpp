@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ struct SessionOptions {
     // The console's window and buffer, when it is not 80 x 25.
     SHORT columns = console::kColumns;
     SHORT rows = console::kRows;
+    WORD attribute = 0x07;  // the user's colours: light grey on black
     // Started with Ctrl-C turned off, as start /b and a new process group
     // start a program.
     bool ctrl_c_off = false;
@@ -103,10 +105,15 @@ std::string BufferRowText(int row, int columns = console::kColumns);
 // The active screen buffer's size, and the size of its window.
 COORD ActiveBufferSize();
 COORD ActiveWindowSize();
-// The cells of the active buffer outside its first 80 x 25 whose character
-// is not a blank or whose attribute is not `attribute`, each named by its
-// place.
-std::vector<std::string> CellsOutsideTheScreenUnlike(WORD attribute);
+// The cells of the active buffer in `area` (its cells from column `left`
+// and row `top` on, 0-based, to its edges, or to `bottom`) that are not
+// blanks in `attribute`, each named by its place ("column,row", 1-based).
+struct BufferArea {
+    SHORT left = 0;
+    SHORT top = 0;
+    SHORT bottom = SHRT_MAX;
+};
+std::vector<std::string> CellsUnlikeBlanks(BufferArea area, WORD attribute);
 // Ctrl-C, as the console raises it for every program attached to it.
 void RaiseCtrlC();
 
