@@ -282,6 +282,45 @@ TEST(WindowsConsole, CtrlCEndsWithTheMarkAnd255) {
     }
 }
 
+// A command run by the command prompt in the directory, its output
+// dropped; its exit status.
+DWORD RunInCommandPrompt(const std::string& directory, const std::string& command) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = L"cmd.exe /c " + Wide(command);
+    std::wstring where = Wide(directory);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        where.c_str(), &startup, &process)) {
+        return GetLastError();
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return status;
+}
+
+// README.txt's way to show a file of one's own on Windows, its command
+// taken from README.txt itself and run by the command prompt in the
+// folder of the sample: docview then shows the file.
+TEST(WindowsConsole, TheReadmesWayToShowAFileWorks) {
+    std::string readme = ReadFile(WINDOWS_README);
+    const std::string start = "\n  for %f in (THEDOC.*)";
+    std::size_t at = readme.find(start);
+    ASSERT_NE(std::string::npos, at) << "README.txt names no command";
+    std::string command = readme.substr(at + 3, readme.find('\n', at + 1) - at - 3);
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(10));  // the sample
+    dir.WriteDocument(NumberedLines(30), "notes.txt");
+    EXPECT_EQ(0u, RunInCommandPrompt(dir.Path(), command)) << command;
+    ConsoleSession session(dir.Path());
+    EXPECT_TRUE(session.ViewerWaiting("[0021] oF [0030]")) << command;
+    session.Send({kEscapeKey});
+    EXPECT_EQ(0, session.WaitExit());
+}
+
 // Started with Ctrl-C turned off, as start /b and a new process group start
 // a program, the run still hears it. What wine cannot show: a Ctrl-C
 // turned off by inheritance from the parent, which wine keeps where the
