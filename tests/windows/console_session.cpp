@@ -337,9 +337,11 @@ std::vector<std::string> CellsUnlikeBlanks(BufferArea area, WORD attribute) {
     ReadConsoleOutputW(active, cells.data(), size, COORD{0, 0}, &whole);
     CloseHandle(active);
     std::vector<std::string> unlike;
+    auto width = static_cast<std::size_t>(size.X);
     for (int row = area.top; row < size.Y && row <= area.bottom; ++row) {
         for (int column = area.left; column < size.X; ++column) {
-            const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * size.X + column)];
+            const CHAR_INFO& cell =
+                cells[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)];
             if (cell.Char.UnicodeChar != L' ' || cell.Attributes != attribute) {
                 unlike.push_back(std::to_string(column + 1) + "," + std::to_string(row + 1));
             }

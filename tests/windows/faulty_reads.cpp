@@ -12,14 +12,12 @@
 using viewer::file_calls::Handle;
 using viewer::file_calls::ReadResult;
 
-// The linker's names for the read itself and for this one in front of it
-// (ld's --wrap of viewer::file_calls::Read).
-// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
-extern "C" ReadResult __real__ZN6viewer10file_calls4ReadExPcy(Handle file, char* into,
-                                                              std::size_t size);
-extern "C" ReadResult __wrap__ZN6viewer10file_calls4ReadExPcy(Handle file, char* into,
-                                                              std::size_t size);
-// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
+// The read itself and this one in front of it, by the names the linker's
+// --wrap of viewer::file_calls::Read gives them.
+ReadResult RealRead(Handle file, char* into,
+                    std::size_t size) asm("__real__ZN6viewer10file_calls4ReadExPcy");
+ReadResult FaultyRead(Handle file, char* into,
+                      std::size_t size) asm("__wrap__ZN6viewer10file_calls4ReadExPcy");
 
 namespace {
 
@@ -36,9 +34,8 @@ int* volatile g_nowhere = nullptr;
 
 }  // namespace
 
-extern "C" ReadResult __wrap__ZN6viewer10file_calls4ReadExPcy(Handle file, char* into,
-                                                              std::size_t size) {
-    ReadResult read = __real__ZN6viewer10file_calls4ReadExPcy(file, into, size);
+ReadResult FaultyRead(Handle file, char* into, std::size_t size) {
+    ReadResult read = RealRead(file, into, size);
     if (Begins(into, read.count, kThrow)) {
         throw std::runtime_error("a read made to throw");
     }
