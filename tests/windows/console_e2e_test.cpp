@@ -302,6 +302,40 @@ DWORD RunInCommandPrompt(const std::string& directory, const std::string& comman
     return status;
 }
 
+// Started with no console at all (a detached process): status 1 and one
+// line on standard error, the system's reason in it, in UTF-8 with CR LF.
+TEST(WindowsConsole, WithoutAConsoleOneLineSaysWhy) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(10));
+    std::string error_file = dir.PathOf("stderr.txt");
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE error = CreateFileW(Wide(error_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, error);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = error;
+    std::wstring program = WindowsPath(DOCVIEW_EXE);
+    std::wstring line = L"docview.exe";
+    std::wstring where = Wide(dir.Path());
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                               DETACHED_PROCESS, nullptr, where.c_str(), &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(error);
+    EXPECT_EQ(1u, status);
+    std::string said = ReadFile(error_file);
+    const std::string start = "docview: no console to show the document on: ";
+    EXPECT_EQ(0u, said.find(start)) << said;
+    EXPECT_GT(said.size(), start.size() + 2) << "the system's reason is said";
+    EXPECT_EQ(said.size() - 2, said.find("\r\n")) << said;
+}
+
 // README.txt's way to show a file of one's own on Windows, its command
 // taken from README.txt itself and run by the command prompt in the
 // folder of the sample: docview then shows the file.

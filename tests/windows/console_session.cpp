@@ -20,18 +20,6 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr SHORT kTallBufferRows = 50;
 constexpr WORD kColourBits = 0x7F;  // a PC colour byte, nothing blinking
 
-// A path of the build machine ("/..."), as wine's drive Z: shows it.
-std::wstring WindowsPath(const std::string& path) {
-    std::wstring wide = Wide(path);
-    if (!wide.empty() && wide[0] == L'/') {
-        for (wchar_t& c : wide) {
-            c = c == L'/' ? L'\\' : c;
-        }
-        wide = L"Z:" + wide;
-    }
-    return wide;
-}
-
 HANDLE OpenInherited(const wchar_t* name) {
     HANDLE handle = OpenConsole(name, true);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -125,6 +113,17 @@ BOOL WINAPI StayOnControl(DWORD /*event*/) {
 }
 
 }  // namespace
+
+std::wstring WindowsPath(const std::string& path) {
+    std::wstring wide = Wide(path);
+    if (!wide.empty() && wide[0] == L'/') {
+        for (wchar_t& c : wide) {
+            c = c == L'/' ? L'\\' : c;
+        }
+        wide = L"Z:" + wide;
+    }
+    return wide;
+}
 
 std::wstring Wide(const std::string& text) {
     int size =

@@ -119,6 +119,8 @@ void RaiseCtrlC();
 
 // The text in UTF-16, for the system's calls.
 std::wstring Wide(const std::string& text);
+// A path of the build machine ("/..."), as wine's drive Z: shows it.
+std::wstring WindowsPath(const std::string& path);
 // A console's input or its active screen buffer, opened afresh.
 HANDLE OpenConsole(const wchar_t* name, bool inherited = false);
 
