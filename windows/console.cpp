@@ -554,9 +554,14 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(OnControl, TRUE);
     SetUnhandledExceptionFilter(OnFault);
-    // Keys as events, Ctrl-C and Ctrl-Break to the handler, resizes told;
-    // quick edit and insert as the user had them.
-    DWORD kept = g_hand_back.input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
+    // Keys as events, Ctrl-C and Ctrl-Break to the handler, resizes told.
+    // Line input and echo, which only the console's own reads of text
+    // obey, stay as the user had them, and so do quick edit and insert: a
+    // run ended from outside (taskkill /F), which cannot hand anything
+    // back, leaves the command prompt its echo. The keys are read as the
+    // console's events, so neither mouse events nor keys as VT sequences.
+    DWORD kept = g_hand_back.input_mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                           ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
     SetConsoleMode(input,
                    kept | ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
     // Only the bell is obeyed; the cells are written as cells.

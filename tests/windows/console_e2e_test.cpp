@@ -302,6 +302,31 @@ DWORD RunInCommandPrompt(const std::string& directory, const std::string& comman
     return status;
 }
 
+// A run ended outright, as taskkill /F ends it, can hand nothing back; the
+// console's input keeps the user's line input and echo all the same, so
+// that the command prompt shows what is typed after it. (Its screen buffer
+// and output modes are the run's to the end.)
+TEST(WindowsConsole, ARunEndedOutrightLeavesTheInputAsTheUserHadIt) {
+    HANDLE input = OpenConsole(L"CONIN$");
+    DWORD users = 0;
+    GetConsoleMode(input, &users);
+    constexpr DWORD kCommandPromptInput = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                          ENABLE_PROCESSED_INPUT | ENABLE_INSERT_MODE |
+                                          ENABLE_EXTENDED_FLAGS;
+    ASSERT_TRUE(SetConsoleMode(input, kCommandPromptInput));
+    {
+        NumberedRun run(100);
+        ASSERT_TRUE(run.session->ViewerWaiting("[0021] oF [0100]"));
+        run.session->Kill();
+    }
+    DWORD left = 0;
+    GetConsoleMode(input, &left);
+    SetConsoleMode(input, users);
+    CloseHandle(input);
+    constexpr DWORD kLineAndEcho = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    EXPECT_EQ(kLineAndEcho, left & kLineAndEcho) << "input mode " << left;
+}
+
 // Started with no console at all (a detached process): status 1 and one
 // line on standard error, the system's reason in it, in UTF-8 with CR LF.
 TEST(WindowsConsole, WithoutAConsoleOneLineSaysWhy) {

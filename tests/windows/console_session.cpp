@@ -242,6 +242,11 @@ bool ConsoleSession::ViewerWaiting(const std::string& status) const {
     });
 }
 
+void ConsoleSession::Kill() {
+    TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+}
+
 int ConsoleSession::WaitExit() const {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count();
     if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(ms)) != WAIT_OBJECT_0) {
