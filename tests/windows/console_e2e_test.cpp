@@ -399,13 +399,14 @@ TEST(WindowsConsole, CtrlCIsHeardWhenTheParentTurnedItOff) {
 
 // A run ended by a fault of the program's own, made by docview_faulty.exe's
 // reads: the console's modes, its active buffer (the user's, with the
-// user's lines) and its attribute as they were, and the status named for
-// each.
+// user's lines) and its attribute as they were, the cursor below the
+// user's line or below the last picture, and the status named for each.
 struct FaultCase {
     const char* name;
     const char* document;
     DWORD status;
     const char* error;  // on standard error
+    SHORT cursor_row;   // in the user's buffer, from 1; the cursor in column 1
 };
 
 PRINT_CASES_BY_NAME(FaultCase)
@@ -430,14 +431,20 @@ TEST_P(FaultEnding, HandsTheConsoleBack) {
     EXPECT_EQ(80, size.X);
     EXPECT_EQ(50, size.Y) << "the user's buffer of 50 rows is the active one";
     EXPECT_EQ(0u, BufferRowText(1).find("C:\\DOCS>docview "));
+    COORD cursor = ActiveCursor();
+    EXPECT_EQ(0, cursor.X);
+    EXPECT_EQ(c.cursor_row, cursor.Y + 1);
     EXPECT_EQ(c.error, ReadFile(options.error_file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WindowsConsole, FaultEnding,
+    // The exception's run hands back as every ending does, the last picture
+    // (the first progress line) below the user's line; the fault's hands
+    // the console back as it was.
     ::testing::Values(FaultCase{"Exception", "throw\r\n", 1,
-                                "docview: internal error: a read made to throw\r\n"},
-                      FaultCase{"AccessViolation", "fault\r\n", EXCEPTION_ACCESS_VIOLATION, ""}),
+                                "docview: internal error: a read made to throw\r\n", 3},
+                      FaultCase{"AccessViolation", "fault\r\n", EXCEPTION_ACCESS_VIOLATION, "", 2}),
     ByName);
 
 // The console's window made smaller than 80 x 25 while a key is awaited:

@@ -326,6 +326,10 @@ COORD ActiveBufferSize() {
     return ActiveBufferInfo().dwSize;
 }
 
+COORD ActiveCursor() {
+    return ActiveBufferInfo().dwCursorPosition;
+}
+
 COORD ActiveWindowSize() {
     SMALL_RECT window = ActiveBufferInfo().srWindow;
     return COORD{static_cast<SHORT>(window.Right - window.Left + 1),

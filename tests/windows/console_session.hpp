@@ -104,8 +104,10 @@ ConsoleScreen ReadConsoleScreen();
 // A row of the active screen buffer, counted from its top (1), in code
 // page 437 bytes: its first 80 cells, or `columns` of them from column 1.
 std::string BufferRowText(int row, int columns = console::kColumns);
-// The active screen buffer's size, and the size of its window.
+// The active screen buffer's size, its cursor (from 0), and the size of
+// its window.
 COORD ActiveBufferSize();
+COORD ActiveCursor();
 COORD ActiveWindowSize();
 // The cells of the active buffer in `area` (its cells from column `left`
 // and row `top` on, 0-based, to its edges, or to `bottom`) that are not
