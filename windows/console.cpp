@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ constexpr LONGLONG kHundredNsPerMs = 10'000;
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, from Windows 10 version 1803 on,
 // which the compiler's headers may not name.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
+// The exit status of abort() on Windows.
+constexpr int kAbortStatus = 3;
 // The system's tick asked for where there is no fine timer, in ms.
 constexpr UINT kFineTickMs = 1;
 
@@ -147,6 +150,18 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS* fault) {
     }
     TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort(), where std::terminate ends (an exception thrown where nothing can
+// catch it, or none at all): the console handed back as the user had it,
+// and the status abort ends with on Windows. abort raises the signal in
+// its own thread, at a call, not between any two instructions, so the
+// console's calls are safe here.
+void OnAbort(int /*signal*/) {
+    if (!g_handed_back.exchange(true)) {
+        RestoreUserConsole();
+    }
+    _exit(kAbortStatus);
 }
 
 // Ctrl-C and Ctrl-Break set the break note and wake the key wait; once the
@@ -554,6 +569,7 @@ std::unique_ptr<Device> OpenDevice(std::string& error) {
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(OnControl, TRUE);
     SetUnhandledExceptionFilter(OnFault);
+    std::signal(SIGABRT, OnAbort);
     // Keys as events, Ctrl-C and Ctrl-Break to the handler, resizes told.
     // Line input and echo, which only the console's own reads of text
     // obey, stay as the user had them, and so do quick edit and insert: a

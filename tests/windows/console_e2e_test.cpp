@@ -440,11 +440,14 @@ TEST_P(FaultEnding, HandsTheConsoleBack) {
 INSTANTIATE_TEST_SUITE_P(
     WindowsConsole, FaultEnding,
     // The exception's run hands back as every ending does, the last picture
-    // (the first progress line) below the user's line; the fault's hands
-    // the console back as it was.
+    // (the first progress line) below the user's line; the fault's and
+    // std::terminate's hand the console back as it was, the latter with
+    // the status of abort() and the C++ library's own line.
     ::testing::Values(FaultCase{"Exception", "throw\r\n", 1,
                                 "docview: internal error: a read made to throw\r\n", 3},
-                      FaultCase{"AccessViolation", "fault\r\n", EXCEPTION_ACCESS_VIOLATION, "", 2}),
+                      FaultCase{"AccessViolation", "fault\r\n", EXCEPTION_ACCESS_VIOLATION, "", 2},
+                      FaultCase{"Terminate", "terminate\r\n", 3,
+                                "terminate called without an active exception\r\n", 2}),
     ByName);
 
 // The console's window made smaller than 80 x 25 while a key is awaited:

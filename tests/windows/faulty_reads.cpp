@@ -2,8 +2,10 @@
 // which is docview linked with this file wrapped around the reader's
 // read: a document that begins with "throw" ends the run with an exception
 // that no part of the program catches, one that begins with "fault" with
-// an access violation. No real run can be made to reach either.
+// an access violation, one that begins with "terminate" in
+// std::terminate. No real run can be made to reach any of them.
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,6 +25,7 @@ namespace {
 
 constexpr std::string_view kThrow = "throw";
 constexpr std::string_view kFault = "fault";
+constexpr std::string_view kTerminate = "terminate";
 
 bool Begins(const char* bytes, std::size_t count, std::string_view with) {
     return count >= with.size() && std::memcmp(bytes, with.data(), with.size()) == 0;
@@ -41,6 +44,9 @@ ReadResult FaultyRead(Handle file, char* into, std::size_t size) {
     }
     if (Begins(into, read.count, kFault)) {
         *g_nowhere = 1;
+    }
+    if (Begins(into, read.count, kTerminate)) {
+        std::terminate();
     }
     return read;
 }
