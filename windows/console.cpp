@@ -141,9 +141,9 @@ void RestoreUserConsole() {
     SetConsoleTextAttribute(g_hand_back.user_buffer, g_hand_back.attribute);
 }
 
-// A fault no part of the program caught (an access violation, a stack
-// overflow...): the console handed back as the user had it, and the end
-// with the fault's code, as Windows ends a program that faults.
+// A fault no part of the program caught (an access violation, say): the
+// console handed back as the user had it, and the end with the fault's
+// code, as Windows ends a program that faults.
 LONG WINAPI OnFault(EXCEPTION_POINTERS* fault) {
     if (!g_handed_back.exchange(true)) {
         RestoreUserConsole();
