@@ -14,6 +14,7 @@
 #include "temp_dir.hpp"
 #include "viewer/document.hpp"
 #include "viewer/shared.hpp"
+#include "windows/system_text.hpp"
 
 namespace {
 
@@ -187,6 +188,29 @@ TEST(WindowsDocument, FoundByItsUtf16NameAndNotAsADirectory) {
     EXPECT_EQ("two", page[0]);
     EXPECT_EQ("three", page[1]);
     EXPECT_EQ("", page[2]);
+}
+
+// Text both ways between the program's UTF-8 and the system's UTF-16, a
+// character beyond the first 65536 included.
+TEST(WindowsSystemText, Utf8AndUtf16BothWays) {
+    const std::string text = "THEDOC.\u25A0\u2261\u25A0 \U0001F600";
+    const std::wstring wide = L"THEDOC.\u25A0\u2261\u25A0 \xD83D\xDE00";
+    EXPECT_EQ(wide, console::windows::Utf16(text));
+    EXPECT_EQ(text, console::windows::Utf8(wide));
+    EXPECT_EQ(L"", console::windows::Utf16(""));
+}
+
+// The system's message in a line: no line end or full stop after it; the
+// number where the system has no message.
+TEST(WindowsSystemText, SystemMessagesInALine) {
+    std::string message = console::windows::SystemMessage(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(std::string::npos, message.find_first_of("\r\n")) << message;
+    EXPECT_NE('.', message.back()) << message;
+    EXPECT_NE(' ', message.back()) << message;
+    constexpr unsigned long kNoSuchError = 0x2FFFFFFF;
+    EXPECT_EQ("error " + std::to_string(kNoSuchError),
+              console::windows::SystemMessage(kNoSuchError));
 }
 
 }  // namespace
