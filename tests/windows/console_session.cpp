@@ -242,7 +242,7 @@ bool ConsoleSession::ViewerWaiting(const std::string& status) const {
     });
 }
 
-void ConsoleSession::Kill() {
+void ConsoleSession::Kill() const {
     TerminateProcess(process_.hProcess, 1);
     WaitForSingleObject(process_.hProcess, INFINITE);
 }

@@ -84,7 +84,7 @@ class ConsoleSession {
     // a key with its cursor on row 24.
     bool ViewerWaiting(const std::string& status) const;
     // Ends the program outright, as taskkill /F does, and waits for it.
-    void Kill();
+    void Kill() const;
     // The exit status, once the program has ended (-1 after 10 s).
     int WaitExit() const;
     // The time from `since` to the program's end, once it has ended.
