@@ -27,11 +27,15 @@ void NoteReportEndStatus(int status);
 // The report is out: the user's own colours are put in force again.
 void ReportWritten();
 
-// The platform's own words in the usage and the hints: its keys that end
-// (or suspend, or redraw) the run, how a text file becomes the document
-// there, where more is said, and the hint's way to a document of one's
-// own. Each is whole lines, none of 80 columns or more.
+// The platform's own words in the usage and the hints: its own way to ask
+// for the usage beside --help and -h (none where it is empty), the usage's
+// first line, its keys that end (or suspend, or redraw) the run, how a
+// text file becomes the document there, where more is said, and the
+// hint's way to a document of one's own. Each text is whole lines, none
+// of 80 columns or more.
 struct Words {
+    std::string_view help_switch;
+    std::string_view usage_line;
     std::string_view ending_keys;
     std::string_view making_a_document;
     std::string_view reading_more;

@@ -52,6 +52,8 @@ void ReportWritten() {
 namespace {
 
 constexpr Words kTerminalWords{
+    "",
+    "Usage: docview [--help | --version]\n",
     "Ctrl-C ends at once, Ctrl-Z suspends, Ctrl-L draws the screen again.\n",
     "To show a text file of your own, make it the document first:\n"
     "  docview-mkdoc FILE && docview\n",

@@ -979,7 +979,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"Version", {"--version"}, 0, "docview 1.0.0\n", "", false},
                       ArgumentCase{"None", {}, 2, "", kNoDocument, true},
                       ArgumentCase{"AFile", {"notes.txt"}, 2, "", kArgumentsNotRead, true},
-                      ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true}),
+                      ArgumentCase{"AnUnknownOption", {"-x"}, 2, "", kArgumentsNotRead, true},
+                      ArgumentCase{"WindowsHelpSwitch", {"/?"}, 2, "", kArgumentsNotRead, true}),
     testing_support::ByName);
 
 TEST(EndToEnd, TerminalWithoutCursorAddressingIsRefusedWithOneLine) {

@@ -20,8 +20,7 @@ constexpr int kCannotRun = 1;
 // The usage, with the document's name on disk and the platform's words.
 std::string Usage() {
     const console::platform::Words& words = console::platform::WordsOfThisPlatform();
-    return "Usage: docview [--help | --version]\n"
-           "Shows the document " +
+    return std::string(words.usage_line) + "Shows the document " +
            std::string(viewer::DocumentFileName) +
            " in the current directory on an 80 x 25 screen,\n"
            "21 lines at a time, between a title bar and a status bar.\n"
@@ -44,9 +43,11 @@ enum class Request { kRun, kShowUsage, kShowVersion };
 
 Request RequestOf(int argc, char** argv) {
     std::string_view version;
+    std::string_view help_switch = console::platform::WordsOfThisPlatform().help_switch;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "--help" || argument == "-h" ||
+            (!help_switch.empty() && argument == help_switch)) {
             return Request::kShowUsage;
         }
         if (argument == "--version") {

@@ -13,6 +13,8 @@ namespace console::platform {
 namespace {
 
 constexpr Words kConsoleWords{
+    "/?",
+    "Usage: docview [/? | --help | --version]\n",
     "Ctrl-C or Ctrl-Break ends at once, Ctrl-L draws the screen again.\n",
     "To show a text file of your own (in code page 437) in place of the sample,\n"
     "copy it over the document at a Command Prompt in the document's folder:\n"

@@ -82,7 +82,7 @@ TEST(WindowsConsole, TheRefusalOnTheConsoleHasNoHintOnIt) {
 
 // The usage, in the Windows build's own words.
 const char* const kUsage =
-    "Usage: docview [--help | --version]\n"
+    "Usage: docview [/? | --help | --version]\n"
     "Shows the document THEDOC.\u25A0\u2261\u25A0 in the current directory on an 80 x 25 screen,\n"
     "21 lines at a time, between a title bar and a status bar.\n"
     "Keys: Down and Up move a line, Page Down and Page Up 20 lines, Home and End\n"
@@ -134,21 +134,24 @@ TEST(WindowsConsole, TheUsageReadsRightOnEveryCodePage) {
     SetConsoleOutputCP(kept);
 }
 
-// To a file, the usage is UTF-8 with CR LF line ends, as Notepad reads it.
+// To a file, the usage is UTF-8 with CR LF line ends, as Notepad reads it;
+// /?, Windows's own way to ask for it, asks as --help and -h do.
 TEST(WindowsConsole, TheUsageToAFileIsUtf8WithCrLf) {
-    TempDir dir;
-    SessionOptions options;
-    options.arguments = "--help";
-    options.output_file = dir.PathOf("usage.txt");
-    {
-        ConsoleSession session(dir.Path(), options);
-        EXPECT_EQ(0, session.WaitExit());
-    }
     std::string expected;
     for (char c : std::string(kUsage)) {
         expected += c == '\n' ? "\r\n" : std::string(1, c);
     }
-    EXPECT_EQ(expected, ReadFile(options.output_file));
+    for (const char* asking : {"--help", "-h", "/?"}) {
+        TempDir dir;
+        SessionOptions options;
+        options.arguments = asking;
+        options.output_file = dir.PathOf("usage.txt");
+        {
+            ConsoleSession session(dir.Path(), options);
+            EXPECT_EQ(0, session.WaitExit()) << asking;
+        }
+        EXPECT_EQ(expected, ReadFile(options.output_file)) << asking;
+    }
 }
 
 // The last picture lands in the user's own buffer below the lines that
