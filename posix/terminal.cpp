@@ -17,26 +17,27 @@
 #include <new>
 #include <utility>
 
-#include "posix/kept_picture.hpp"
 #include "console/notices.hpp"
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
-#include "posix/signals.hpp"
 #include "console/terminal_rows.hpp"
 #include "console/traits.hpp"
+#include "posix/kept_picture.hpp"
+#include "posix/signals.hpp"
 #include "posix/tty.hpp"
 
 namespace console {
 namespace {
 
 // No echo, no line editing, no output processing, bytes as they come; the
-// interrupt, suspend and quit keys still raise their signals.
+// interrupt, suspend and quit keys still raise their signals, and throw
+// away no output (NOFLSH): a flush could cut a write anywhere.
 termios RawModes(termios modes) {
     modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     modes.c_cflag |= CS8;
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    modes.c_lflag |= ISIG;
+    modes.c_lflag |= ISIG | NOFLSH;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;

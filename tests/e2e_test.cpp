@@ -316,14 +316,16 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
     // Nothing of the program's own is written on the way out, and the most
-    // important first: the end of anything cut short, the alternate screen
-    // left, the default pen, the scroll region reset; then the last picture
-    // drawn again on the normal screen, and the terminal's default colours.
+    // important first: the alternate screen left, the default pen, the
+    // scroll region reset; then the last picture drawn again on the normal
+    // screen, and the terminal's default colours. Nothing was cut short, so
+    // no CAN, which some terminals draw as a glyph.
     std::string way_out = session.Output().substr(shown);
     using namespace console::sequence;
-    EXPECT_EQ(0u, way_out.find(std::string(kEndCutShort) + std::string(kLeaveAlternateScreen) +
-                               std::string(kDefaultColours) + std::string(kResetRegion)))
+    EXPECT_EQ(0u, way_out.find(std::string(kLeaveAlternateScreen) + std::string(kDefaultColours) +
+                               std::string(kResetRegion)))
         << way_out;
+    EXPECT_EQ(std::string::npos, way_out.find(kCancel)) << way_out;
     EXPECT_TRUE(way_out.ends_with("\x1b[0m"));
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_EQ(picture, ScreenText(session.Terminal().Read()));

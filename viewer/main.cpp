@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     std::string_view said = argc > 1             ? kArgumentsNotRead
                             : result.no_document ? kNoDocument
                                                  : std::string_view();
-    std::fwrite(said.data(), 1, said.size(), stderr);
+    if (!said.empty()) {  // an empty view's data may be null, which fwrite must not get
+        std::fwrite(said.data(), 1, said.size(), stderr);
+    }
     return result.status;
 }

@@ -158,6 +158,7 @@ void Report(int fd, char kind, int value) {
 
 PtySession::PtySession(const Options& options)
     : terminal_(std::make_unique<VtermScreen>(options.rows, options.columns)) {
+    terminal_->cancel_draws_glyph = options.cancel_draws_glyph;
     if (options.linux_console) {
         linux_terminal_ = std::make_unique<VtermScreen>(options.rows, options.columns);
     }
@@ -371,6 +372,11 @@ void PtySession::Resize(int rows, int columns, std::string_view litter) {
     ioctl(master_, TIOCSWINSZ, &size);
 }
 
+int PtySession::TypedAndUnread() const {
+    int count = 0;
+    return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+}
+
 std::string PtySession::UnreadInput() {
     int flags = fcntl(slave_, F_GETFL);
     fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
@@ -381,6 +387,10 @@ std::string PtySession::UnreadInput() {
     }
     fcntl(slave_, F_SETFL, flags);
     return input;
+}
+
+void PtySession::HoldOutput() {
+    tcflow(slave_, TCOOFF);
 }
 
 void PtySession::Hangup() {
