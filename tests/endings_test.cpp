@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "console/sequences.hpp"
-#include "posix/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
+#include "posix/tty.hpp"
 #include "screen_text.hpp"
 
 namespace {
@@ -213,6 +213,71 @@ INSTANTIATE_TEST_SUITE_P(
         StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
         StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
     testing_support::ByName);
+
+// The process state as /proc gives it: 'S' sleeping, 'R' running, ...
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+class FlushedRegionReset : public ::testing::TestWithParam<StallEndCase> {};
+
+// Ctrl-L resets the scroll region that a one-line move left set, and
+// two whole pages follow, which set none; the terminal stops reading
+// before any of it is shown, and the run ends. The hand-back's flush throws that
+// reset away with the rest, so the hand-back sends it again: the shell's
+// output scrolls the whole screen.
+TEST_P(FlushedRegionReset, IsSentAgain) {
+    const StallEndCase& c = GetParam();
+    ViewerSession session(1000);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.StopReading();
+    for (const std::string& key : {std::string("\x0c"), kEnd, kHome}) {
+        session.Send(key);
+        // Read, and its page drawn: the program waits for the next key.
+        ASSERT_TRUE(session.WaitFor(
+            [&] { return session.TypedAndUnread() == 0 && ProcessState(session.Pid()) == 'S'; }));
+    }
+    if (c.sig == SIGINT) {
+        session.Send(kInterrupt);
+    } else {
+        session.Signal(c.sig);
+    }
+    EXPECT_EQ(c.status, session.WaitExit(2000));
+    session.ResumeReading();
+    session.Settle(200);
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FlushedRegionReset,
+                         ::testing::Values(StallEndCase{"Term", SIGTERM, 255, false},
+                                           StallEndCase{"Interrupt", SIGINT, 255, false}),
+                         testing_support::ByName);
+
+// The interrupt key while a long write waits on a terminal that has
+// stopped reading, which then reads again at once: the key throws none of
+// the output away, so nothing that reaches the terminal begins inside a
+// glyph or a sequence. Five runs, as the key may fall anywhere.
+TEST(Endings, InterruptKeyInsideALongWriteCutsNothing) {
+    for (int run = 1; run <= 5; ++run) {
+        TempDir dir;
+        dir.WriteDocument(GlyphLines());
+        PtySession session(OptionsFor(dir));
+        StallMidFrame(session, false);
+        session.Send(kInterrupt);
+        session.ResumeReading();
+        EXPECT_EQ(255, session.WaitExit()) << "run " << run;
+        EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()))) << "run " << run;
+        EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << "run " << run;
+    }
+}
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.
