@@ -43,12 +43,21 @@ termios RawModes(termios modes) {
     return modes;
 }
 
+// More than any screen shows in a legible font: a larger size reported (a
+// pseudo-terminal may report up to 65535 x 65535) is taken as this one, so
+// that the work and memory spent beyond the 80 x 25 stay bounded where
+// the cells there are written as blanks (GNU screen).
+constexpr unsigned short kMostRows = 500;
+constexpr unsigned short kMostColumns = 1000;
+
 winsize SizeOf(int fd) {
     winsize size{};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         size.ws_row = kRows;
         size.ws_col = kColumns;
     }
+    size.ws_row = std::min(size.ws_row, kMostRows);
+    size.ws_col = std::min(size.ws_col, kMostColumns);
     return size;
 }
 

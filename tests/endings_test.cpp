@@ -214,15 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
         StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
     testing_support::ByName);
 
-// The process state as /proc gives it: 'S' sleeping, 'R' running, ...
-char ProcessState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t end = line.rfind(')');
-    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
-}
-
 class FlushedRegionReset : public ::testing::TestWithParam<StallEndCase> {};
 
 // Ctrl-L resets the scroll region that a one-line move left set, and
@@ -238,10 +229,7 @@ TEST_P(FlushedRegionReset, IsSentAgain) {
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
     session.StopReading();
     for (const std::string& key : {std::string("\x0c"), kEnd, kHome}) {
-        session.Send(key);
-        // Read, and its page drawn: the program waits for the next key.
-        ASSERT_TRUE(session.WaitFor(
-            [&] { return session.TypedAndUnread() == 0 && ProcessState(session.Pid()) == 'S'; }));
+        ASSERT_TRUE(SendAndAwaitTaken(session, key));
     }
     if (c.sig == SIGINT) {
         session.Send(kInterrupt);
@@ -898,8 +886,11 @@ TEST(Endings, BackgroundJobBroughtToTheForegroundRunsAsUsual) {
             session.Send(kSuspend);
             ASSERT_TRUE(session.WaitStopped());
             session.ContinueInBackground();
-            session.Settle(200);
-            session.Signal(SIGSTOP);  // the harness's shell brings only a stopped job back
+            // Running again in the background, then stopped: the harness's
+            // shell brings only a stopped job back. A stop sent before the
+            // shell's continue would be undone by it.
+            ASSERT_TRUE(session.WaitFor([&] { return ProcessState(session.Pid()) != 'T'; }));
+            session.Signal(SIGSTOP);
         }
         ASSERT_TRUE(session.WaitStopped()) << started_in_background;
         session.Terminal().Feed("\x1b[H\x1b[2Jshell output");  // the screen must be drawn again

@@ -47,15 +47,6 @@ std::string WhatIsLeftChanged(PtySession& session) {
     return left;
 }
 
-// The process state as /proc gives it: 'S' sleeping, 'R' running, ...
-char ProcessState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t end = line.rfind(')');
-    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
-}
-
 // The rows of the page whose last line is `last` that the normal screen
 // does not show; empty when it shows them all, and the status bar says so.
 std::string PageNotShown(PtySession& session, int last) {
@@ -121,10 +112,8 @@ TEST_P(HeldTerminal, GetsTheWholeHandBack) {
     session.Send(kDown);  // a one-line move leaves a scroll region set
     ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
     session.HoldOutput();
-    session.Send(kPageDown);
     // The key is read, and its redraw waits on the held terminal.
-    ASSERT_TRUE(session.WaitFor(
-        [&] { return session.TypedAndUnread() == 0 && ProcessState(session.Pid()) == 'S'; }));
+    ASSERT_TRUE(SendAndAwaitTaken(session, kPageDown));
     ASSERT_TRUE(EndAsTheCaseSays(session, GetParam()));
     EXPECT_EQ("", PageNotShown(session, 42));
     EXPECT_EQ("", WhatIsLeftChanged(session));

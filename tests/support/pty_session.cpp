@@ -168,8 +168,10 @@ PtySession::PtySession(const Options& options)
     }
     const char* slave_name = ptsname(master_);
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows
+                                                                        : options.rows);
+    size.ws_col = static_cast<unsigned short>(
+        options.reported_columns > 0 ? options.reported_columns : options.columns);
     ioctl(master_, TIOCSWINSZ, &size);
     slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave_, &before_);

@@ -26,6 +26,10 @@ class PtySession {
                                         "PATH=/usr/bin:/bin"};
         int rows = 25;
         int columns = 80;
+        // The size the terminal reports, when larger than the emulator that
+        // reads it (0: the emulator's).
+        int reported_rows = 0;
+        int reported_columns = 0;
         std::string stdout_file;  // when set, standard output goes there
         std::string stderr_file;  // when set, standard error goes there
         // Started as a background job (`program &`): the shell keeps the
