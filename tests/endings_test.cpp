@@ -251,8 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, FlushedRegionReset,
 
 // The interrupt key while a long write waits on a terminal that has
 // stopped reading, which then reads again at once: the key throws none of
-// the output away, so nothing that reaches the terminal begins inside a
-// glyph or a sequence. Five runs, as the key may fall anywhere.
+// the output away (NOFLSH), so nothing that reaches the terminal begins
+// inside a glyph or a sequence, and nothing needs a CAN. Five runs, as the
+// key may fall anywhere.
 TEST(Endings, InterruptKeyInsideALongWriteCutsNothing) {
     for (int run = 1; run <= 5; ++run) {
         TempDir dir;
@@ -263,6 +264,9 @@ TEST(Endings, InterruptKeyInsideALongWriteCutsNothing) {
         session.ResumeReading();
         EXPECT_EQ(255, session.WaitExit()) << "run " << run;
         EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()))) << "run " << run;
+        // Nothing was thrown away, so nothing needed abandoning.
+        EXPECT_EQ(std::string::npos, session.Output().find(console::sequence::kCancel))
+            << "run " << run;
         EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << "run " << run;
     }
 }
