@@ -160,6 +160,9 @@ struct StallEndCase {
     int sig;
     int status;      // -1: stopped
     bool seven_bit;  // else UTF-8, on a document of glyphs, where the stall cuts one
+    // The terminal draws CAN as a glyph (konsole): the CAN that abandons
+    // what the stall cut must land where nothing of it stays in sight.
+    bool cancel_draws_glyph = false;
 };
 
 PRINT_CASES_BY_NAME(StallEndCase)
@@ -180,6 +183,7 @@ TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
     if (c.seven_bit) {
         options.env = {"TERM=xterm", "LC_ALL=C"};
     }
+    options.cancel_draws_glyph = c.cancel_draws_glyph;
     PtySession session(options);
     StallMidFrame(session, true);
     ASSERT_FALSE(session.Exited());
@@ -193,6 +197,9 @@ TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
     session.Settle(200);
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_EQ("", WholeLastPicture(session, !c.seven_bit));
+    for (int row = 1; row <= 25 && c.cancel_draws_glyph; ++row) {
+        EXPECT_EQ(std::string::npos, session.Terminal().RowText(row).find("\u2592")) << row;
+    }
     EXPECT_TRUE(session.Terminal().DefaultPen());
     EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()),
                               c.seven_bit ? Wire::kSevenBit : Wire::kUtf8));
@@ -211,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
         StallEndCase{"TermSevenBit", SIGTERM, 255, true},
         StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
-        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
+        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true},
+        StallEndCase{"TermCancelDrawn", SIGTERM, 255, true, true},
+        StallEndCase{"SuspendCancelDrawn", SIGTSTP, -1, true, true}),
     testing_support::ByName);
 
 class FlushedRegionReset : public ::testing::TestWithParam<StallEndCase> {};
