@@ -1,7 +1,6 @@
 #include "posix/tty.hpp"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +60,6 @@ constexpr std::size_t kRoomAfterPicture = 128;
 
 // The most a hand-back waits on a terminal that keeps taking bytes slowly.
 constexpr int kHandBackMostMs = 2000;
-// How often the wait for the output queue to drain looks at it.
-constexpr int kDrainLookMs = 5;
 
 long long MillisecondsSince(const timespec& start) {
     timespec now{};
@@ -215,22 +212,6 @@ std::size_t WriteAfterRelease(const char* bytes, std::size_t size, int idle_ms) 
         sent += WriteWithin(bytes + sent, size - sent, idle_ms);
     }
     return sent;
-}
-
-// Waits, within `timeout_ms`, until the terminal has sent on all that was
-// written to it, as the kernel counts the bytes queued for it (a serial
-// line's; a pseudo-terminal and the Linux console queue none): until
-// then the modes that keep the output on the interrupt key (NOFLSH) stay.
-// TIOCOUTQ is one system call that only reads a count. Safe in a signal
-// handler.
-void AwaitDrain(int timeout_ms) {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    int queued = 0;
-    while (ioctl(g_held.fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
-           MillisecondsSince(start) < timeout_ms) {
-        poll(nullptr, 0, kDrainLookMs);
-    }
 }
 
 // Writes the hand-back: to a terminal that reads, whole; a held one is
@@ -422,7 +403,6 @@ void HandBack(After after, int timeout_ms) {
         }
         g_held.region_set = 0;
         g_held.colours = -1;
-        AwaitDrain(timeout_ms);
         SetModes(g_held.hand_back);
     }
     if (EndingNoted()) {

@@ -18,7 +18,7 @@
 // yet is thrown away (TCOFLUSH) and the hand-back goes in after it, undoing
 // everything, since the flush may have thrown away resets already
 // written. The terminal keeps its output on the interrupt key (NOFLSH)
-// from the start until the hand-back has drained, so no flush but the
+// from the start until the hand-back is written, so no flush but the
 // program's own cuts a write. Only output cut short inside a glyph or
 // sequence is abandoned by CAN, which some terminals draw as a glyph:
 // where it lands, the alternate screen is left or the picture drawn again.
