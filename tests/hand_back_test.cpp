@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/sequences.hpp"
 #include "e2e_support.hpp"
@@ -171,6 +172,41 @@ TEST_P(LongHandBack, ReachesAReadingTerminalWhole) {
 
 INSTANTIATE_TEST_SUITE_P(HandBack, LongHandBack, ::testing::Values(kTerm, kHangup, kUser1, kCtrlZ),
                          testing_support::ByName);
+
+// Ctrl-Z on a terminal that has stopped reading, under GNU screen at
+// 500 x 200: after the flush the hand-back (over 100 KB of blanks) is
+// still longer than the pseudo-terminal takes, and is cut. The cut is remembered: resumed, the
+// program's first byte is the CAN that abandons whatever the cut left
+// unfinished, and then the screen is drawn whole again.
+TEST(HandBack, ACutOneIsAbandonedByWhatFollows) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=screen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    options.rows = 200;
+    options.columns = 500;
+    PtySession session(options);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.StopReading();
+    for (int key = 0; key < 40; ++key) {
+        session.Send(key % 2 == 0 ? kPageDown : "\x1b[5~");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    session.Send(kSuspend);
+    ASSERT_TRUE(session.WaitStopped());
+    session.ResumeReading();
+    session.Settle(200);
+    std::size_t stopped = session.Output().size();
+    ASSERT_FALSE(session.Output().ends_with(console::sequence::kDefaultColours)) << "not cut";
+    session.Resume();
+    ASSERT_TRUE(session.WaitFor([&] { return session.Output().size() > stopped; }));
+    EXPECT_EQ(console::sequence::kCancel, session.Output()[stopped]);
+    session.Send(kHome);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+}
 
 // The screen the run leaves, on a terminal that draws CAN as a glyph or on
 // one that does not.
