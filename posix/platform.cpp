@@ -71,7 +71,9 @@ const Words& WordsOfThisPlatform() {
 // The bytes as they are: the terminal reads UTF-8, and so does a file.
 bool WriteText(Stream stream, std::string_view text, std::string& error) {
     std::FILE* file = stream == Stream::kOutput ? stdout : stderr;
-    std::fwrite(text.data(), 1, text.size(), file);
+    if (!text.empty()) {  // an empty view's data may be null, which fwrite must not get
+        std::fwrite(text.data(), 1, text.size(), file);
+    }
     if (std::fflush(file) == 0 && !std::ferror(file)) {
         return true;
     }

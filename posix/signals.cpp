@@ -147,7 +147,7 @@ void EndNow() {
         Wake();
         return;
     }
-    tty::HandBack(tty::After::kEnd, 0);
+    tty::HandBack(tty::After::kEnd, tty::kHandBackMs);
     _exit(255);
 }
 
@@ -173,14 +173,12 @@ void OnInterruptKey(int sig, siginfo_t* info, void*) {
     if (!tty::InForeground()) {
         EndNow();
     } else {
-        // The key threw away the output not yet shown; a second one must
-        // not throw away the hand-back.
-        tty::KeepOutputOnInterrupt();
+        tty::NoteInterruptKey();
         if (tty::Writing() || g_notes.key_wait) {
             g_notes.break_noted = 1;
             Wake();
         } else {
-            tty::HandBack(tty::After::kInterrupt, 0);
+            tty::HandBack(tty::After::kInterrupt, tty::kHandBackMs);
             _exit(255);
         }
     }
@@ -212,14 +210,14 @@ void OnStop(int, siginfo_t*, void*) {
         g_notes.stopping = 1;
         Wake();
     } else if (!tty::HandedBack()) {
-        tty::Stop(0);
+        tty::Stop(tty::kHandBackMs);
     }
     errno = saved_errno;
 }
 
 // A crash: the terminal handed back, then death by the same signal.
 void OnCrash(int sig, siginfo_t*, void*) {
-    tty::HandBack(tty::After::kEnd, 0);
+    tty::HandBack(tty::After::kEnd, tty::kHandBackMs);
     signal(sig, SIG_DFL);
     raise(sig);
 }

@@ -17,30 +17,38 @@
 #include <new>
 #include <utility>
 
-#include "posix/kept_picture.hpp"
 #include "console/notices.hpp"
 #include "console/program_end.hpp"
 #include "console/sequences.hpp"
-#include "posix/signals.hpp"
 #include "console/terminal_rows.hpp"
 #include "console/traits.hpp"
+#include "posix/kept_picture.hpp"
+#include "posix/signals.hpp"
 #include "posix/tty.hpp"
 
 namespace console {
 namespace {
 
 // No echo, no line editing, no output processing, bytes as they come; the
-// interrupt, suspend and quit keys still raise their signals.
+// interrupt, suspend and quit keys still raise their signals, and throw
+// away no output (NOFLSH): a flush could cut a write anywhere.
 termios RawModes(termios modes) {
     modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     modes.c_cflag |= CS8;
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    modes.c_lflag |= ISIG;
+    modes.c_lflag |= ISIG | NOFLSH;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     return modes;
 }
+
+// More than any screen shows in a legible font: a larger size reported (a
+// pseudo-terminal may report up to 65535 x 65535) is taken as this one, so
+// that the work and memory spent beyond the 80 x 25 stay bounded where
+// the cells there are written as blanks (GNU screen).
+constexpr unsigned short kMostRows = 500;
+constexpr unsigned short kMostColumns = 1000;
 
 winsize SizeOf(int fd) {
     winsize size{};
@@ -48,6 +56,8 @@ winsize SizeOf(int fd) {
         size.ws_row = kRows;
         size.ws_col = kColumns;
     }
+    size.ws_row = std::min(size.ws_row, kMostRows);
+    size.ws_col = std::min(size.ws_col, kMostColumns);
     return size;
 }
 

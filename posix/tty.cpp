@@ -11,10 +11,10 @@
 #include <span>
 
 #include "console/fixed_bytes.hpp"
-#include "posix/kept_picture.hpp"
 #include "console/sequences.hpp"
-#include "posix/signals.hpp"
 #include "console/utf8.hpp"
+#include "posix/kept_picture.hpp"
+#include "posix/signals.hpp"
 
 namespace console::tty {
 namespace {
@@ -40,11 +40,14 @@ struct HeldTerminal {
     // A hand-back is under way: no handler may set the raw modes again.
     volatile sig_atomic_t handing_back = 0;
     volatile sig_atomic_t foreground = 1;  // as InForeground says
-    // The interrupt key came: the terminal keeps its output on the next one
-    // (NOFLSH), and the next write begins by ending what the first one's
-    // flush may have cut short.
-    volatile sig_atomic_t keep_output = 0;
+    // A write has begun a glyph or sequence and not yet written its end.
+    volatile sig_atomic_t mid_unit = 0;
+    // What the terminal was sent last was cut short inside a glyph or
+    // sequence: the next bytes begin by abandoning it (CAN).
     volatile sig_atomic_t output_cut = 0;
+    // The output the terminal had not shown yet may have been thrown away
+    // (a flush): no reset written before can be known to have arrived.
+    volatile sig_atomic_t flushed = 0;
     volatile sig_atomic_t continues = 0;  // how many times SIGCONT came
 };
 HeldTerminal g_held;
@@ -55,16 +58,30 @@ constexpr int kFinishUnitMs = 20;
 // What follows the picture in the hand-back: the colours, the size.
 constexpr std::size_t kRoomAfterPicture = 128;
 
-// Writes what the terminal takes within `timeout_ms` (0: only what it takes
-// at once); the count written. Safe in a signal handler.
-std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
+// The most a hand-back waits on a terminal that keeps taking bytes slowly.
+constexpr int kHandBackMostMs = 2000;
+
+long long MillisecondsSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Seconds are 64 bits on every target, the 32-bit ones too.
+    return (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
+}
+
+// Writes what the terminal takes, for as long as it keeps taking bytes: it
+// stops once the terminal has taken nothing for `idle_ms` (0: only what it
+// takes at once), or after kHandBackMostMs in all; the count written. Safe
+// in a signal handler.
+std::size_t WriteWithin(const char* bytes, std::size_t size, int idle_ms) {
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec last_taken = start;
     std::size_t sent = 0;
     while (sent < size) {
         ssize_t n = write(g_held.fd, bytes + sent, size - sent);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
+            clock_gettime(CLOCK_MONOTONIC, &last_taken);
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -73,15 +90,12 @@ std::size_t WriteWithin(const char* bytes, std::size_t size, int timeout_ms) {
         if (n == 0 || errno != EAGAIN) {
             break;  // the terminal is gone
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long waited =  // seconds are 64 bits on every target, the 32-bit ones too
-            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1'000'000L;
-        if (waited >= timeout_ms) {
+        long long idle = MillisecondsSince(last_taken);
+        if (idle >= idle_ms || MillisecondsSince(start) >= kHandBackMostMs) {
             break;
         }
         pollfd room{g_held.fd, POLLOUT, 0};
-        poll(&room, 1, static_cast<int>(timeout_ms - waited));
+        poll(&room, 1, static_cast<int>(idle_ms - idle));
     }
     return sent;
 }
@@ -99,26 +113,37 @@ void Append(std::span<char> out, std::size_t& size, std::string_view bytes) {
 // The interrupt key's mark, as the console writes it.
 constexpr std::string_view kBreakMark = "^C\r\n";
 
+// How much of what the program changed the hand-back undoes.
+enum class Undo {
+    kAsNoted,  // what the notes say is in force
+    // Everything, the last picture drawn again: a glyph or sequence was
+    // cut short, or a flush may have thrown away resets already written.
+    kEverything,
+};
+
 // The bytes that undo what the program changed, the most important first,
 // so that a terminal that takes only a little gets those: the end of any
-// glyph or sequence cut short, the normal screen, the default pen, no
-// scroll region, the ASCII set; then the last picture drawn again on the
-// normal screen when it does not show it yet, the colours (the terminal's
-// default ones, or, when a report follows, the console's current colours,
-// so that it appears in them, as on the PC; after the interrupt key, "^C"
-// and a line break in them first), and the size it asked for. Safe in a
-// signal handler.
-std::size_t HandBackBytes(std::span<char> bytes, After after) {
+// glyph or sequence cut short (only when one was: a lone CAN draws a glyph
+// on some terminals, and here it lands on the alternate screen or on the
+// picture drawn again), the normal screen, the default pen, no scroll
+// region, the ASCII set; then the last picture drawn again on the normal
+// screen when it does not show it yet, the colours (the terminal's default
+// ones, or, when a report follows, the console's current colours, so that
+// it appears in them, as on the PC; after the interrupt key, "^C" and a
+// line break in them first), and the size it asked for. Safe in a signal
+// handler.
+std::size_t HandBackBytes(std::span<char> bytes, After after, Undo undo) {
     std::size_t size = 0;
-    bool picture = g_held.picture_owed != 0;
-    if (picture) {
+    bool everything = undo == Undo::kEverything;
+    bool picture = g_held.picture_owed != 0 || everything;
+    if (everything) {
         Append(bytes, size, sequence::kEndCutShort);
+    }
+    if (picture) {
         Append(bytes, size, sequence::kLeaveAlternateScreen);
-    } else {
-        Append(bytes, size, sequence::kCancelAll);
     }
     Append(bytes, size, sequence::kDefaultColours);
-    if (g_held.region_set) {
+    if (g_held.region_set || everything) {
         Append(bytes, size, sequence::kResetRegion);
     }
     if (g_held.seven_bit) {
@@ -127,12 +152,10 @@ std::size_t HandBackBytes(std::span<char> bytes, After after) {
     if (picture) {
         std::size_t room = bytes.size() - size - kRoomAfterPicture;
         size += WriteKeptPicture(bytes.subspan(size, room));
-        g_held.picture_owed = 0;
     }
     int colours = g_held.colours;
     if (colours >= 0 && after == After::kReport) {
         Append(bytes, size, PenSgrOf(static_cast<Colours>(colours)));
-        g_held.colours_kept = 1;
     } else {
         if (after == After::kInterrupt) {
             if (colours >= 0) {
@@ -178,13 +201,41 @@ bool SetModes(const termios& modes) {
     return InForegroundOnly([&] { return tcsetattr(g_held.fd, TCSANOW, &modes); });
 }
 
-// The raw modes, keeping the output on the interrupt key once it has come.
-termios RawModesNow() {
-    termios raw = g_held.raw;
-    if (g_held.keep_output) {
-        raw.c_lflag |= NOFLSH;
+// A terminal that takes nothing may be held rather than stalled (Scroll
+// Lock on the Linux console, Ctrl-S where the user's modes obey it): its
+// output is restarted, and what it takes then is written within the
+// bound; the count written. Safe in a signal handler.
+std::size_t WriteAfterRelease(const char* bytes, std::size_t size, int idle_ms) {
+    InForegroundOnly([] { return tcflow(g_held.fd, TCOON); });
+    std::size_t sent = WriteWithin(bytes, size, 0);
+    if (sent > 0 && sent < size) {
+        sent += WriteWithin(bytes + sent, size - sent, idle_ms);
     }
-    return raw;
+    return sent;
+}
+
+// Writes the hand-back: to a terminal that reads, whole; a held one is
+// released first; to one that has stopped reading, what it has not shown
+// yet is thrown away (as the line discipline does on an interrupt) and the
+// hand-back goes in after it, undoing everything, since the flush may have
+// thrown away resets already written. Whether it went in whole. Safe in a
+// signal handler.
+bool WriteHandBack(After after, int timeout_ms) {
+    bool cut = g_held.output_cut || g_held.mid_unit || g_held.flushed;
+    Undo undo = cut ? Undo::kEverything : Undo::kAsNoted;
+    std::size_t size = HandBackBytes(g_hand_back_bytes, after, undo);
+    const char* bytes = g_hand_back_bytes.data();
+    std::size_t sent = WriteWithin(bytes, size, timeout_ms);
+    if (sent < size) {
+        sent += WriteAfterRelease(bytes + sent, size - sent, timeout_ms);
+    }
+    if (sent < size) {
+        InForegroundOnly([] { return tcflush(g_held.fd, TCOFLUSH); });
+        g_held.flushed = 1;
+        size = HandBackBytes(g_hand_back_bytes, after, Undo::kEverything);
+        sent = WriteWithin(bytes, size, timeout_ms);
+    }
+    return sent == size;
 }
 
 // Where a frame cut short after `from` bytes may stop: the end of the
@@ -308,10 +359,14 @@ void Write(std::string_view bytes) {
         g_held.output_cut = 0;
         WriteUntilNoted(sequence::kCancelAll, 0);
     }
+    g_held.mid_unit = 1;
     std::size_t sent = WriteUntilNoted(bytes, 0);
     if (EndingNoted() || StopNoted()) {
         std::size_t unit_end = UnitEnd(bytes, sent);
-        WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
+        sent += WriteWithin(bytes.data() + sent, unit_end - sent, kFinishUnitMs);
+        g_held.mid_unit = sent == unit_end ? 0 : 1;
+    } else {
+        g_held.mid_unit = 0;
     }
     if (EndingNoted()) {
         EndForNotedSignal();
@@ -336,14 +391,13 @@ void HandBack(After after, int timeout_ms) {
     g_held.handing_back = 1;
     LookForForeground();   // a parent stopped by Ctrl-Z may have let the shell take it
     if (InForeground()) {  // else the foreground job owns the terminal and its modes
-        std::size_t size = HandBackBytes(g_hand_back_bytes, after);
-        if (WriteWithin(g_hand_back_bytes.data(), size, timeout_ms) < size) {
-            // The terminal takes nothing more: what it has not shown yet is
-            // thrown away, as the line discipline does on an interrupt,
-            // and the hand-back goes in whole after it.
-            InForegroundOnly([] { return tcflush(g_held.fd, TCOFLUSH); });
-            WriteWithin(g_hand_back_bytes.data(), size, 0);
-        }
+        bool whole = WriteHandBack(after, timeout_ms);
+        // What follows (a resume's) begins by abandoning what was cut.
+        g_held.output_cut = whole ? 0 : 1;
+        g_held.mid_unit = 0;
+        g_held.flushed = 0;
+        g_held.picture_owed = 0;
+        g_held.colours_kept = after == After::kReport && g_held.colours >= 0 ? 1 : 0;
         if (after == After::kInterrupt) {  // the keys typed ahead go with it
             InForegroundOnly([] { return tcflush(g_held.fd, TCIFLUSH); });
         }
@@ -402,8 +456,7 @@ bool TakeBack() {
     if (!InForeground() || g_held.handing_back || g_held.handed_back) {
         return false;
     }
-    termios raw = RawModesNow();
-    return SetModes(raw);
+    return SetModes(g_held.raw);
 }
 
 bool RetakeRawIfChanged() {
@@ -411,7 +464,7 @@ bool RetakeRawIfChanged() {
     if (!InForeground() || tcgetattr(g_held.fd, &now) != 0) {
         return false;
     }
-    const termios raw = RawModesNow();
+    const termios& raw = g_held.raw;
     bool same = now.c_iflag == raw.c_iflag && now.c_oflag == raw.c_oflag &&
                 now.c_lflag == raw.c_lflag && now.c_cc[VMIN] == raw.c_cc[VMIN] &&
                 now.c_cc[VTIME] == raw.c_cc[VTIME];
@@ -421,12 +474,14 @@ bool RetakeRawIfChanged() {
     return !same;
 }
 
-void KeepOutputOnInterrupt() {
-    g_held.output_cut = 1;
-    if (!g_held.keep_output && !g_held.handing_back) {
-        g_held.keep_output = 1;
-        termios raw = RawModesNow();
-        SetModes(raw);
+void NoteInterruptKey() {
+    termios now{};
+    if (tcgetattr(g_held.fd, &now) == 0 && (now.c_lflag & NOFLSH) == 0) {
+        // Another program's modes were in force: the key threw away the
+        // output not shown yet, which may have cut a glyph or sequence
+        // short and dropped resets already written.
+        g_held.output_cut = 1;
+        g_held.flushed = 1;
     }
 }
 

@@ -9,15 +9,23 @@
 // being written is only noted (console/signals), and Write acts at the end
 // of the glyph or sequence it is in.
 //
-// Handing back writes only what the terminal takes without waiting (or
-// within a short deadline from the main loop) and sets the modes with
-// TCSANOW, so a terminal that has stopped reading cannot hold the run:
-// when it takes nothing more, what it has not shown yet is thrown away
-// (TCOFLUSH) and the hand-back goes in after it, beginning with the end of
-// any glyph or sequence cut short. In a background job the terminal
-// belongs to the foreground job: nothing is handed back or taken, no mode
-// is set, and nothing is written (the job stops first, by SIGTTOU); the
-// modes are taken again on return to the foreground.
+// Handing back waits for a terminal that keeps taking bytes, but never
+// for long on one that takes nothing (kHandBackMs without a byte taken,
+// from the main loop and the handlers alike), and sets the modes with
+// TCSANOW, so a terminal that has stopped reading cannot hold the run. A
+// terminal that takes nothing is first released, in case it is only held
+// (Scroll Lock, Ctrl-S); if it still takes nothing, what it has not shown
+// yet is thrown away (TCOFLUSH) and the hand-back goes in after it, undoing
+// everything, since the flush may have thrown away resets already
+// written. The terminal keeps its output on the interrupt key (NOFLSH)
+// from the start until the hand-back is written, so no flush but the
+// program's own cuts a write. Only output cut short inside a glyph or
+// sequence is abandoned by CAN, which some terminals draw as a glyph:
+// where it lands, the alternate screen is left or the picture drawn again.
+// In a background job the terminal belongs to the foreground job: nothing
+// is handed back or taken, no mode is set, and nothing is written (the job
+// stops first, by SIGTTOU); the modes are taken again on return to the
+// foreground.
 #pragma once
 
 #include <termios.h>
@@ -117,12 +125,11 @@ void Stop(int timeout_ms);
 // SIGCONT came. Safe in a signal handler.
 void NoteContinued();
 
-// The interrupt key came: the line discipline threw away the output not
-// shown yet, which may have cut a glyph or sequence short, so the next
-// write ends it first; and from now on it keeps the output (NOFLSH), so
-// that a second interrupt key cannot throw the hand-back away. Safe in a
-// signal handler.
-void KeepOutputOnInterrupt();
+// The interrupt key came. The program's modes keep the output (NOFLSH);
+// when another program's were in force, the line discipline threw away the
+// output not shown yet: the next write begins by ending what may have been
+// cut short, and the hand-back undoes everything. Safe in a signal handler.
+void NoteInterruptKey();
 
 // Raw modes again after a stop, in the foreground; false in the background
 // (`bg`), which waits for the SIGCONT of `fg`. Safe in a signal handler.
@@ -147,7 +154,7 @@ termios ModesToHandBack(termios found);
 // when they end in a unit cut short.
 std::size_t UnitLength(std::string_view bytes, std::size_t at);
 
-// How long the main loop waits for the terminal to take the hand-back.
+// How long a hand-back waits on a terminal that takes nothing.
 inline constexpr int kHandBackMs = 50;
 
 }  // namespace console::tty

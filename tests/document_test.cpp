@@ -331,6 +331,11 @@ TEST(Document, HolesAtTheEdgesOfReads) {
              Case{"a hole first", {{4 * kRead, "after\r\nthe hole"}}, 5 * kRead},
              Case{"nothing but a hole", {}, 4 * kRead},
              Case{"a Ctrl-Z after a hole", {{0, "x\r"}, {3 * kRead, "y\x1a\rz\r"}}, 4 * kRead},
+             // One NUL byte after the last line end is a last line of its
+             // own.
+             Case{"a hole of one byte at the end",
+                  {{0, std::string(kRead - 2, 'a') + "\r\n"}},
+                  kRead + 1},
          }) {
         TempDir dir;
         std::string path = dir.PathOf(testing_support::kDocumentFileName);

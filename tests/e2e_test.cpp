@@ -341,14 +341,16 @@ TEST_P(EndingSignals, TerminalModesAreHandedBack) {
     session.Signal(GetParam().sig);
     EXPECT_EQ(GetParam().status, session.WaitExit());
     // Nothing of the program's own is written on the way out, and the most
-    // important first: the end of anything cut short, the alternate screen
-    // left, the default pen, the scroll region reset; then the last picture
-    // drawn again on the normal screen, and the terminal's default colours.
+    // important first: the alternate screen left, the default pen, the
+    // scroll region reset; then the last picture drawn again on the normal
+    // screen, and the terminal's default colours. Nothing was cut short, so
+    // no CAN, which some terminals draw as a glyph.
     std::string way_out = session.Output().substr(shown);
     using namespace console::sequence;
-    EXPECT_EQ(0u, way_out.find(std::string(kEndCutShort) + std::string(kLeaveAlternateScreen) +
-                               std::string(kDefaultColours) + std::string(kResetRegion)))
+    EXPECT_EQ(0u, way_out.find(std::string(kLeaveAlternateScreen) + std::string(kDefaultColours) +
+                               std::string(kResetRegion)))
         << way_out;
+    EXPECT_EQ(std::string::npos, way_out.find(kCancel)) << way_out;
     EXPECT_TRUE(way_out.ends_with("\x1b[0m"));
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_EQ(picture, ScreenText(session.Terminal().Read()));
@@ -798,6 +800,48 @@ TEST(EndToEnd, RawModesAreTakenBackAfterAnotherProgramChangesThem) {
     EXPECT_EQ(0, session.WaitExit());
     EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
 }
+
+struct ModesCase {
+    const char* name;
+    void (*change)(termios&);  // cppcheck-suppress unusedStructMember ; called in the test
+};
+
+PRINT_CASES_BY_NAME(ModesCase)
+
+class ModesChangedInPart : public ::testing::TestWithParam<ModesCase> {};
+
+// Another program changes only some of the modes: the local flags (line
+// editing and echo back on), the output flags, the input flags or the
+// control characters. Whichever it was, the viewer takes its raw modes
+// back at its next key wait, and a cursor key is a key again, not text
+// echoed onto the picture.
+TEST_P(ModesChangedInPart, AreTakenBack) {
+    ViewerSession session(1000);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    const termios raw = session.Modes();
+    termios changed = raw;
+    GetParam().change(changed);
+    ASSERT_FALSE(SameModes(raw, changed));
+    session.SetModes(changed);
+    session.Send("x\n");  // one turn that moves nothing, a whole line too
+    ASSERT_TRUE(session.WaitFor([&] { return SameModes(raw, session.Modes()); }));
+    session.Send(kDown);
+    EXPECT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.Send(kUp);
+    EXPECT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Settle(50);
+    EXPECT_TERMINAL_SCREEN(session.Terminal(), "viewer_top");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, ModesChangedInPart,
+    ::testing::Values(
+        ModesCase{"LocalFlags", [](termios& modes) { modes.c_lflag |= ICANON | ECHO; }},
+        ModesCase{"OutputFlags", [](termios& modes) { modes.c_oflag |= OPOST | ONLCR; }},
+        ModesCase{"InputFlags", [](termios& modes) { modes.c_iflag |= ICRNL; }},
+        ModesCase{"LeastCharacters", [](termios& modes) { modes.c_cc[VMIN] = 0; }},
+        ModesCase{"ReadTime", [](termios& modes) { modes.c_cc[VTIME] = 5; }}),
+    testing_support::ByName);
 
 // On a terminal whose locale is not UTF-8, only 7-bit bytes go out: the
 // frame's lines through the line-drawing set, every glyph of a document

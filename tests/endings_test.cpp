@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "console/sequences.hpp"
-#include "posix/tty.hpp"
 #include "e2e_support.hpp"
 #include "named_cases.hpp"
 #include "portable_output.hpp"
+#include "posix/tty.hpp"
 #include "screen_text.hpp"
 
 namespace {
@@ -160,6 +160,9 @@ struct StallEndCase {
     int sig;
     int status;      // -1: stopped
     bool seven_bit;  // else UTF-8, on a document of glyphs, where the stall cuts one
+    // The terminal draws CAN as a glyph (konsole): the CAN that abandons
+    // what the stall cut must land where nothing of it stays in sight.
+    bool cancel_draws_glyph = false;
 };
 
 PRINT_CASES_BY_NAME(StallEndCase)
@@ -180,6 +183,7 @@ TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
     if (c.seven_bit) {
         options.env = {"TERM=xterm", "LC_ALL=C"};
     }
+    options.cancel_draws_glyph = c.cancel_draws_glyph;
     PtySession session(options);
     StallMidFrame(session, true);
     ASSERT_FALSE(session.Exited());
@@ -193,6 +197,9 @@ TEST_P(StallThenEnd, TheTerminalReadingAgainGetsTheWholeHandBack) {
     session.Settle(200);
     EXPECT_FALSE(session.Terminal().OnAlternateScreen());
     EXPECT_EQ("", WholeLastPicture(session, !c.seven_bit));
+    for (int row = 1; row <= 25 && c.cancel_draws_glyph; ++row) {
+        EXPECT_EQ(std::string::npos, session.Terminal().RowText(row).find("\u2592")) << row;
+    }
     EXPECT_TRUE(session.Terminal().DefaultPen());
     EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()),
                               c.seven_bit ? Wire::kSevenBit : Wire::kUtf8));
@@ -211,8 +218,67 @@ INSTANTIATE_TEST_SUITE_P(
         StallEndCase{"Crash", SIGSEGV, 128 + SIGSEGV, false},
         StallEndCase{"TermSevenBit", SIGTERM, 255, true},
         StallEndCase{"SuspendSevenBit", SIGTSTP, -1, true},
-        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true}),
+        StallEndCase{"CrashSevenBit", SIGSEGV, 128 + SIGSEGV, true},
+        StallEndCase{"TermCancelDrawn", SIGTERM, 255, true, true},
+        StallEndCase{"SuspendCancelDrawn", SIGTSTP, -1, true, true}),
     testing_support::ByName);
+
+class FlushedRegionReset : public ::testing::TestWithParam<StallEndCase> {};
+
+// Ctrl-L resets the scroll region that a one-line move left set, and
+// two whole pages follow, which set none; the terminal stops reading
+// before any of it is shown, and the run ends. The hand-back's flush throws that
+// reset away with the rest, so the hand-back sends it again: the shell's
+// output scrolls the whole screen.
+TEST_P(FlushedRegionReset, IsSentAgain) {
+    const StallEndCase& c = GetParam();
+    ViewerSession session(1000);
+    ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
+    session.Send(kDown);
+    ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
+    session.StopReading();
+    for (const std::string& key : {std::string("\x0c"), kEnd, kHome}) {
+        ASSERT_TRUE(SendAndAwaitTaken(session, key));
+    }
+    if (c.sig == SIGINT) {
+        session.Send(kInterrupt);
+    } else {
+        session.Signal(c.sig);
+    }
+    EXPECT_EQ(c.status, session.WaitExit(2000));
+    session.ResumeReading();
+    session.Settle(200);
+    EXPECT_FALSE(ScrollRegionLeft(session));
+    EXPECT_FALSE(session.Terminal().OnAlternateScreen());
+    EXPECT_TRUE(SameModes(session.ModesBefore(), session.Modes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, FlushedRegionReset,
+                         ::testing::Values(StallEndCase{"Term", SIGTERM, 255, false},
+                                           StallEndCase{"Interrupt", SIGINT, 255, false}),
+                         testing_support::ByName);
+
+// The interrupt key while a long write waits on a terminal that has
+// stopped reading, which then reads again at once: the key throws none of
+// the output away (NOFLSH), so nothing that reaches the terminal begins
+// inside a glyph or a sequence, and nothing needs a CAN. Five runs, as the
+// key may fall anywhere.
+TEST(Endings, InterruptKeyInsideALongWriteCutsNothing) {
+    for (int run = 1; run <= 5; ++run) {
+        TempDir dir;
+        dir.WriteDocument(GlyphLines());
+        PtySession session(OptionsFor(dir));
+        StallMidFrame(session, false);
+        session.Send(kInterrupt);
+        session.ResumeReading();
+        EXPECT_EQ(255, session.WaitExit()) << "run " << run;
+        EXPECT_EQ("", NonPortable(WithoutCancelledUnits(session.Output()))) << "run " << run;
+        // Nothing was thrown away, so nothing needed abandoning.
+        EXPECT_EQ(std::string::npos, session.Output().find(console::sequence::kCancel))
+            << "run " << run;
+        EXPECT_FALSE(session.Terminal().OnAlternateScreen()) << "run " << run;
+    }
+}
 
 // Ctrl-Z while the terminal is stalled still stops the program with the
 // modes handed back; resumed, it draws the screen again.
@@ -833,8 +899,11 @@ TEST(Endings, BackgroundJobBroughtToTheForegroundRunsAsUsual) {
             session.Send(kSuspend);
             ASSERT_TRUE(session.WaitStopped());
             session.ContinueInBackground();
-            session.Settle(200);
-            session.Signal(SIGSTOP);  // the harness's shell brings only a stopped job back
+            // Running again in the background, then stopped: the harness's
+            // shell brings only a stopped job back. A stop sent before the
+            // shell's continue would be undone by it.
+            ASSERT_TRUE(session.WaitFor([&] { return ProcessState(session.Pid()) != 'T'; }));
+            session.Signal(SIGSTOP);
         }
         ASSERT_TRUE(session.WaitStopped()) << started_in_background;
         session.Terminal().Feed("\x1b[H\x1b[2Jshell output");  // the screen must be drawn again

@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,6 +127,29 @@ class InteractiveBash {
     }
     VtermScreen& Terminal() { return terminal_; }
     const std::string& Output() const { return output_; }
+    // The viewer running in this shell's session, found in /proc by its
+    // name; -1 when there is none.
+    pid_t Viewer() const {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            std::size_t open = line.find(" (");
+            std::size_t close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos ||
+                line.substr(open + 2, close - open - 2) != "docview") {
+                continue;
+            }
+            std::istringstream fields(line.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0, group = 0, session = 0;
+            fields >> state >> parent >> group >> session;
+            if (session == shell_) {
+                return static_cast<pid_t>(std::stol(line.substr(0, open)));
+            }
+        }
+        return -1;
+    }
 
   private:
     bool Pump(int timeout_ms) {
@@ -163,14 +189,21 @@ bool ViewerShows(InteractiveBash& bash, const std::string& status) {
     });
 }
 
-// Ctrl-Z: the job is reported stopped and the prompt is back.
+// Ctrl-Z: the job is reported stopped, the prompt is back, and the viewer
+// itself has stopped, its hand-back read. Under a parent that stops at
+// once the shell reports the job stopped while the viewer may still be
+// handing the terminal back.
 bool Suspend(InteractiveBash& bash) {
     std::size_t from = bash.Output().size();
+    pid_t viewer = bash.Viewer();
     bash.Send(kSuspend);
-    return bash.WaitForAfter(from, "Stopped") && bash.WaitFor([&] {
+    bool reported = bash.WaitForAfter(from, "Stopped") && bash.WaitFor([&] {
         std::size_t stopped = bash.Output().find("Stopped", from);
         return bash.Output().find(kPrompt, stopped) != std::string::npos;
     });
+    bool stopped = bash.WaitFor([&] { return ProcessState(viewer) == 'T'; });
+    bash.Settle(50);
+    return reported && stopped;
 }
 
 struct Parent {

@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                    // The PC's scan codes of the X, Q and M keys, then Alt-1, Alt-0, Alt-=.
                    {SpecialKey(45), SpecialKey(16), SpecialKey(50), SpecialKey(kAlt1),
                     SpecialKey(kAlt1 + 9), SpecialKey(kAltEquals), kUnknown, CharacterKey('y')}},
+        // An empty parameter counts as 1, the first one too: these are
+        // ESC [ 1 ~ and ESC [ 1 ; 5 ~, and so on.
+        DecodeCase{"EmptyParametersCountAsOne",
+                   "\x1b[~\x1b[;5~\x1b[;H\x1b[5;~",
+                   {kHome, SpecialKey(kCtrlHome), kHome, kPgUp}},
         DecodeCase{"BrokenSequenceIsOneKey", "\x1b[1;\x1b[A", {kUnknown, kUp}},
         DecodeCase{"StrayBytesAreKeys",
                    "\x80\xBFz\xC3(",

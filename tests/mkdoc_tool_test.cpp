@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "posix/ending_signals.hpp"
 #include "e2e_support.hpp"
+#include "posix/ending_signals.hpp"
 
 namespace {
 

@@ -99,7 +99,8 @@ TEST(RowShortTerminal, TheViewerKeepsItsStatusBarThroughEveryKey) {
 }
 
 // A wider terminal of 24 rows shows the same, the columns beyond the 80
-// blank; the notice, longer by a digit, still stops short of the arrow.
+// blank; the notice, longer by a digit, loses its "is" and still ends in
+// a blank before the arrow.
 // Growing to 25 rows draws the whole screen at once, before any key;
 // shrinking back shows the shifted form again.
 TEST(RowShortTerminal, GrowingShowsTheWholeScreenAndShrinkingShiftsItAgain) {
@@ -107,7 +108,7 @@ TEST(RowShortTerminal, GrowingShowsTheWholeScreenAndShrinkingShiftsItAgain) {
     ASSERT_TRUE(ShortViewerWaiting(session, "[0021] oF [1000]"));
     session.Settle(50);
     EXPECT_EQ(0u,
-              session.Terminal().RowText(1).find("Terminal is 100x24; docview needs 80x25[▲]─"));
+              session.Terminal().RowText(1).find("──Terminal 100x24; docview needs 80x25 [▲]─"));
     EXPECT_EQ(console::MakeColours(console::kLightGrey, console::kBlack),
               session.Terminal().ColoursAt(100, 1));
     session.Resize(kShortRows, 80);

@@ -46,6 +46,46 @@ TEST(Stress, TenThousandKeysAtOnceAreDrainedAndMemoryStaysFlat) {
     EXPECT_LT(after - before, 256) << before << " kB before, " << after << " kB after";
 }
 
+// The viewer's peak memory once it has drawn its first screen at a size
+// the terminal reports, under GNU screen, where the cells beyond the
+// 80 x 25 are written as blanks, and Ctrl-L has cleared them again; the
+// bytes it wrote. -1 when it did not get there within `most_kilobytes`.
+std::pair<long, std::size_t> PeakAtSize(int rows, int columns, long most_kilobytes) {
+    TempDir dir;
+    dir.WriteDocument(NumberedLines(1000));
+    PtySession::Options options = OptionsFor(dir);
+    options.env = {"TERM=screen", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    options.reported_rows = rows;
+    options.reported_columns = columns;
+    PtySession session(options);
+    bool drawn = session.WaitFor([&] {
+        return (!session.Output().empty() && ProcessState(session.Pid()) == 'S') ||
+               PeakKilobytes(session.Pid()) > most_kilobytes;
+    });
+    session.Settle(100);
+    // Ctrl-L clears what lies beyond the 80 x 25 again.
+    if (!drawn || PeakKilobytes(session.Pid()) > most_kilobytes ||
+        !SendAndAwaitTaken(session, "\x0c")) {
+        return {-1, 0};
+    }
+    session.Settle(50);
+    long peak = PeakKilobytes(session.Pid());
+    return {peak > most_kilobytes ? -1 : peak, session.Output().size()};
+}
+
+// A terminal may report any size up to 65535 x 65535; one larger than any
+// screen shows is taken as a large one, so that the memory and the output
+// do not grow with it.
+TEST(Stress, AnyReportedSizeKeepsMemoryAndOutputBounded) {
+    constexpr long kMostKilobytes = 64 * 1024;
+    auto [usual, usual_bytes] = PeakAtSize(50, 200, kMostKilobytes);
+    auto [huge, huge_bytes] = PeakAtSize(65535, 65535, kMostKilobytes);
+    ASSERT_GT(usual, 0);
+    ASSERT_GT(huge, 0) << "over " << kMostKilobytes << " kB";
+    EXPECT_LT(huge - usual, 4096) << usual << " kB at 200x50, " << huge << " kB at 65535x65535";
+    EXPECT_LT(huge_bytes, std::size_t{4} << 20) << usual_bytes << " bytes written at 200x50";
+}
+
 TEST(Stress, StormOfResizeSignalsWhilePaging) {
     ViewerSession session(1000);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));

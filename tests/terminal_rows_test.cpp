@@ -95,17 +95,23 @@ TEST(SizeNotice, GoesWhereItCostsLeast) {
     struct Case {
         int rows, columns;
         int row;
+        int first;  // the notice's first column
         std::string text;
         console::Colours colours;
     };
     const console::Colours separator = MakeColours(console::kLightBlue, console::kBlack);
-    for (const Case& c : {Case{24, 80, 1, "Terminal is 80x24; docview needs 80x25 ", separator},
-                          Case{24, 132, 1, "Terminal is 132x24; docview needs 80x25", separator},
-                          Case{24, 10000, 1, "Terminal is 10000x24; docview needs 80x", separator},
-                          Case{23, 80, 23, " Terminal is 80x23; docview needs 80x25 ",
-                               MakeColours(console::kWhite, console::kRed)},
-                          Case{20, 60, 20, " Terminal is 60x20; docview needs 80x25 ",
-                               MakeColours(console::kWhite, console::kRed)}}) {
+    const console::Colours own = MakeColours(console::kWhite, console::kRed);
+    // A row short, the words are never cut and end in one blank in column
+    // 39, before the arrow's bracket, at every width.
+    for (const Case& c :
+         {Case{24, 80, 1, 1, "Terminal is 80x24; docview needs 80x25 ", separator},
+          Case{24, 99, 1, 1, "Terminal is 99x24; docview needs 80x25 ", separator},
+          Case{24, 100, 1, 3, "Terminal 100x24; docview needs 80x25 ", separator},
+          Case{24, 132, 1, 3, "Terminal 132x24; docview needs 80x25 ", separator},
+          Case{24, 9999, 1, 2, "Terminal 9999x24; docview needs 80x25 ", separator},
+          Case{24, 65535, 1, 1, "Terminal 65535x24; docview needs 80x25 ", separator},
+          Case{23, 80, 23, 1, " Terminal is 80x23; docview needs 80x25 ", own},
+          Case{20, 60, 20, 1, " Terminal is 60x20; docview needs 80x25 ", own}}) {
         Frame frame;
         for (int column = 1; column <= kColumns; ++column) {
             frame.At(column, 1) = Cell{0xC4, separator};  // the separator's line
@@ -114,11 +120,13 @@ TEST(SizeNotice, GoesWhereItCostsLeast) {
         console::AddSizeNotice(frame, c.rows, c.columns);
         for (int row = 1; row <= kRows; ++row) {
             for (int column = 1; column <= kColumns; ++column) {
-                bool in_notice = row == c.row && column <= static_cast<int>(c.text.size());
-                Cell want = in_notice ? Cell{static_cast<std::uint8_t>(
-                                                 c.text[static_cast<std::size_t>(column - 1)]),
-                                             c.colours}
-                                      : before.At(column, row);
+                bool in_notice = row == c.row && column >= c.first &&
+                                 column < c.first + static_cast<int>(c.text.size());
+                Cell want = in_notice
+                                ? Cell{static_cast<std::uint8_t>(
+                                           c.text[static_cast<std::size_t>(column - c.first)]),
+                                       c.colours}
+                                : before.At(column, row);
                 ASSERT_EQ(want, frame.At(column, row))
                     << c.columns << "x" << c.rows << " at " << column << "," << row;
             }

@@ -67,4 +67,25 @@ TEST(VtermScreen, GlyphCutForGoodStillShows) {
     EXPECT_EQ("ab?cd", Trimmed(terminal, 1));
 }
 
+// konsole draws CAN as a glyph and moves the cursor on; the other
+// terminals only abandon a sequence with it. Both kinds, a CAN inside a
+// sequence too.
+TEST(VtermScreen, CancelDrawsAGlyphOnlyWhereTheTerminalDoes) {
+    struct Case {
+        const char* bytes;
+        const char* elsewhere;
+        const char* drawn;
+    };
+    for (const Case& c :
+         {Case{"A\030B|", "AB|", "A\u2592B|"}, Case{"A\x1b[3\030B|", "AB|", "A\u2592B|"}}) {
+        VtermScreen elsewhere;
+        elsewhere.Feed(c.bytes);
+        EXPECT_EQ(c.elsewhere, Trimmed(elsewhere, 1)) << c.bytes;
+        VtermScreen konsole;
+        konsole.cancel_draws_glyph = true;
+        konsole.Feed(c.bytes);
+        EXPECT_EQ(c.drawn, Trimmed(konsole, 1)) << c.bytes;
+    }
+}
+
 }  // namespace

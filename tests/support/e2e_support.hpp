@@ -89,6 +89,38 @@ inline pid_t ChildOf(pid_t parent) {
     return child;
 }
 
+// The process state as /proc gives it: 'S' sleeping, 'R' running, 'T'
+// stopped, ...; '?' when it is gone.
+inline char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+// How many bytes the process has read so far, from files and the terminal.
+inline long long BytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.rfind("rchar:", 0) == 0) {
+            return std::stoll(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Sends a key and waits until the program has read it and, done with it,
+// sleeps: waiting for the next key, or for room on the terminal.
+inline bool SendAndAwaitTaken(PtySession& session, const std::string& key) {
+    long long before = BytesRead(session.Pid());
+    session.Send(key);
+    return session.WaitFor([&] {
+        return BytesRead(session.Pid()) > before && session.TypedAndUnread() == 0 &&
+               ProcessState(session.Pid()) == 'S';
+    });
+}
+
 // The code page 437 bytes of a row as the terminal shows it.
 inline std::string RowBytes(PtySession& session, int row) {
     return RowBytes(session.Terminal().Read(), row);

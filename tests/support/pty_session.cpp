@@ -158,6 +158,7 @@ void Report(int fd, char kind, int value) {
 
 PtySession::PtySession(const Options& options)
     : terminal_(std::make_unique<VtermScreen>(options.rows, options.columns)) {
+    terminal_->cancel_draws_glyph = options.cancel_draws_glyph;
     if (options.linux_console) {
         linux_terminal_ = std::make_unique<VtermScreen>(options.rows, options.columns);
     }
@@ -167,8 +168,10 @@ PtySession::PtySession(const Options& options)
     }
     const char* slave_name = ptsname(master_);
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.reported_rows > 0 ? options.reported_rows
+                                                                        : options.rows);
+    size.ws_col = static_cast<unsigned short>(
+        options.reported_columns > 0 ? options.reported_columns : options.columns);
     ioctl(master_, TIOCSWINSZ, &size);
     slave_ = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave_, &before_);
@@ -371,6 +374,11 @@ void PtySession::Resize(int rows, int columns, std::string_view litter) {
     ioctl(master_, TIOCSWINSZ, &size);
 }
 
+int PtySession::TypedAndUnread() const {
+    int count = 0;
+    return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+}
+
 std::string PtySession::UnreadInput() {
     int flags = fcntl(slave_, F_GETFL);
     fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
@@ -381,6 +389,10 @@ std::string PtySession::UnreadInput() {
     }
     fcntl(slave_, F_SETFL, flags);
     return input;
+}
+
+void PtySession::HoldOutput() {
+    tcflow(slave_, TCOOFF);
 }
 
 void PtySession::Hangup() {

@@ -26,6 +26,10 @@ class PtySession {
                                         "PATH=/usr/bin:/bin"};
         int rows = 25;
         int columns = 80;
+        // The size the terminal reports, when larger than the emulator that
+        // reads it (0: the emulator's).
+        int reported_rows = 0;
+        int reported_columns = 0;
         std::string stdout_file;  // when set, standard output goes there
         std::string stderr_file;  // when set, standard error goes there
         // Started as a background job (`program &`): the shell keeps the
@@ -34,6 +38,9 @@ class PtySession {
         // The output is also shown on a second emulator through the Linux
         // console's colour rules, and compared with the first.
         bool linux_console = false;
+        // The terminal draws every CAN as a glyph (▒) and moves on, as
+        // konsole does, instead of only abandoning a sequence.
+        bool cancel_draws_glyph = false;
     };
 
     explicit PtySession(const Options& options);
@@ -59,6 +66,8 @@ class PtySession {
     // then drawn on it (as some terminals leave old rows or colours in the
     // new area) before the program hears of the change.
     void Resize(int rows, int columns, std::string_view litter = {});
+    // How many typed bytes no one has read yet; the input stays.
+    int TypedAndUnread() const;
     // What has been typed and not read by anyone, as the shell would get it.
     std::string UnreadInput();
     // Closes the terminal under the program, as when its window is closed.
@@ -67,6 +76,9 @@ class PtySession {
     // and starts again; the program's end is still heard meanwhile.
     void StopReading() { reading_ = false; }
     void ResumeReading() { reading_ = true; }
+    // The terminal holds the program's output (Scroll Lock on the Linux
+    // console, Ctrl-S), as tcflow(TCOOFF) does, while it keeps reading.
+    void HoldOutput();
 
     // The terminal's modes now, and as they were before the program ran.
     termios Modes() const;

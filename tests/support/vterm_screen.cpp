@@ -187,6 +187,18 @@ VtermScreen::~VtermScreen() {
 // So a glyph cut at the end of a piece waits for its rest, as a terminal's
 // decoder would.
 void VtermScreen::Feed(std::string_view bytes) {
+    constexpr std::string_view kCancelGlyph = "\u2592";  // ▒, code page 437's 0xB1
+    for (std::size_t at = bytes.find(console::sequence::kCancel);
+         cancel_draws_glyph && at != std::string_view::npos;
+         at = bytes.find(console::sequence::kCancel)) {
+        FeedWhole(bytes.substr(0, at + 1));
+        FeedWhole(kCancelGlyph);
+        bytes.remove_prefix(at + 1);
+    }
+    FeedWhole(bytes);
+}
+
+void VtermScreen::FeedWhole(std::string_view bytes) {
     std::string joined = std::exchange(cut_glyph_, {});
     joined += bytes;
     std::size_t whole = CutGlyphStart(joined);

@@ -48,6 +48,9 @@ class VtermScreen {
     // and no other attribute.
     bool DefaultPen() const;
 
+    // Every CAN also draws a glyph (▒) at the cursor and moves it on, as
+    // konsole does; else it only abandons a sequence, as elsewhere.
+    bool cancel_draws_glyph = false;
     int bells = 0;
     // Whether the alternate screen is shown, and how often it was entered.
     bool OnAlternateScreen() const;
@@ -62,6 +65,8 @@ class VtermScreen {
     std::vector<std::string> scrollback;
 
   private:
+    void FeedWhole(std::string_view bytes);
+
     VTerm* vt_;
     VTermScreen* screen_;
     int rows_;
