@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "mkdoc/romaniser.hpp"
 #include "viewer/document_format.hpp"
 
 namespace mkdoc {
@@ -119,8 +120,22 @@ bool IsSpace(char32_t c) {
 // The character's own glyph, unless the viewer would obey its byte: then
 // (the bell's •, backspace's ◘, line feed's ◙, carriage return's ♪ and
 // Ctrl-Z's →) the character is written as near glyphs instead.
+// Letters drawn by a glyph code page 437 has under another name: β by
+// ß's, μ by the micro sign's.
+struct SameGlyph {
+    char32_t letter;
+    char32_t glyph;
+};
+constexpr std::array<SameGlyph, 2> kSameGlyphs = {{
+    {U'\u03B2', U'\u00DF'},
+    {U'\u03BC', U'\u00B5'},
+}};
+
 std::optional<char> OwnGlyph(char32_t c) {
-    std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
+    const auto* same = std::find_if(kSameGlyphs.begin(), kSameGlyphs.end(),
+                                    [&](const SameGlyph& s) { return s.letter == c; });
+    std::optional<std::uint8_t> byte =
+        console::ByteOfGlyph(same == kSameGlyphs.end() ? c : same->glyph);
     if (!byte || viewer::IsObeyed(*byte)) {
         return std::nullopt;
     }
@@ -183,12 +198,20 @@ bool PrintableAscii(std::u32string_view text) {
 
 }  // namespace
 
-// Any-Latin spells the letters of other scripts in Latin letters, with
-// accents; Latin-ASCII then takes each accent that has no glyph away.
+// The romaniser spells the letters of other scripts in Latin letters,
+// with accents (as does Any-Latin, for wide punctuation); Latin-ASCII then
+// takes each accent that has no glyph away; NFKC gives signs without a
+// glyph their plain form (₂ as 2).
 struct Transliterators {
     Transliterators()
         : any_latin(MakeTransliterator("Any-Latin")),
           latin_ascii(MakeTransliterator("Latin-ASCII")) {
+        UErrorCode compatible = U_ZERO_ERROR;
+        plain = icu::Normalizer2::getNFKCInstance(compatible);
+        if (U_FAILURE(compatible) || plain == nullptr) {
+            throw std::runtime_error(std::string("Unicode normalisation: ") +
+                                     u_errorName(compatible));
+        }
         UErrorCode status = U_ZERO_ERROR;
         graphemes.reset(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -218,6 +241,8 @@ struct Transliterators {
     std::unique_ptr<icu::Transliterator> any_latin;
     std::unique_ptr<icu::Transliterator> latin_ascii;
     std::unique_ptr<icu::BreakIterator> graphemes;
+    const icu::Normalizer2* plain = nullptr;
+    Romaniser romaniser;
 };
 
 namespace {
@@ -350,11 +375,11 @@ class LineGlyphs {
             return;
         }
         std::optional<char> glyph = OwnGlyph(base);
-        if (base != U'\t' && Transliterators::OfAnotherScript(base)) {
+        bool own = glyph && seen.size() == 1;  // a letter code page 437 has, as π or β
+        if (base != U'\t' && !own && Transliterators::OfAnotherScript(base)) {
             held_.append(ToUnicode(seen));
             ++held_graphemes_;
             held_width_ += width;
-            held_have_glyphs_ = held_have_glyphs_ && glyph && seen.size() == 1;
             return;
         }
         WriteHeld();
@@ -381,16 +406,7 @@ class LineGlyphs {
             return;
         }
         AtCell(false);
-        if (held_have_glyphs_) {  // a word of Greek letters code page 437 has, as π or αβ
-            for (int32_t i = 0; i < held_.length(); i = held_.moveIndex32(i, 1)) {
-                PutGlyphs(static_cast<char32_t>(held_.char32At(i)));
-            }
-            source_ += held_width_;
-            Clear();
-            return;
-        }
-        latin_.any_latin->transliterate(held_);
-        int missing = PutLatin(Composed(held_));
+        int missing = PutLatin(Composed(latin_.romaniser.Latin(held_)));
         source_ += held_width_;
         int replaced = std::min(missing, held_graphemes_);
         tally_.replaced += replaced;
@@ -452,13 +468,16 @@ class LineGlyphs {
         held_.remove();
         held_graphemes_ = 0;
         held_width_ = 0;
-        held_have_glyphs_ = true;
     }
 
     // A grapheme of no script (a sign, a symbol, an emoji) as Latin-ASCII
     // spells it, when it can; otherwise '?'.
     void WriteSign(const std::u32string& grapheme, int width) {
-        icu::UnicodeString ascii = ToUnicode(grapheme);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString ascii = latin_.plain->normalize(ToUnicode(grapheme), status);
+        if (U_FAILURE(status)) {
+            ascii = ToUnicode(grapheme);
+        }
         latin_.latin_ascii->transliterate(ascii);
         std::string glyphs;
         for (int32_t i = 0; i < ascii.length(); i = ascii.moveIndex32(i, 1)) {
@@ -575,7 +594,6 @@ class LineGlyphs {
     icu::UnicodeString held_;
     int held_graphemes_ = 0;
     int held_width_ = 0;
-    bool held_have_glyphs_ = true;  // each held grapheme is one character with a glyph
 };
 
 // The columns where the line's text starts after a gap of two blanks or
@@ -642,6 +660,7 @@ void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& t
         return;
     }
     Transliterators& latin = Latin();
+    latin.romaniser.Notice(text);
     LineGlyphs line(latin, out, tally, table);
     line.Write(GraphemesOf(latin, Composed(ToUnicode(text))));
 }

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "posix/ending_signals.hpp"
 #include "e2e_support.hpp"
+#include "posix/ending_signals.hpp"
 
 namespace {
 
@@ -404,7 +404,7 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
         japanese +=
             "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x81\x41\x82\xC5"
             "\x82\xB7\x81\x42\n";
-        japanese_document += "r\x8D ben yunotekisuto, desu.\r\n";
+        japanese_document += "nihongo no tekisuto, desu.\r\n";
     }
     // Line and block art as DOS texts have it: frames, shades and blocks.
     std::string art;
