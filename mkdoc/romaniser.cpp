@@ -330,17 +330,17 @@ icu::UnicodeString Romaniser::Latin(const icu::UnicodeString& run) {
     Schemes& schemes = Made();
     icu::UnicodeString text = Normalized(Normalizer(true, true), run);
     UScriptCode script = ScriptOf(text);
-    if (HoldsHan(text)) {
-        if (japanese_) {
-            std::string utf8;
-            text.toUTF8String(utf8);
-            if (std::optional<std::string> read = schemes.japanese.Read(utf8)) {
-                icu::UnicodeString kana = icu::UnicodeString::fromUTF8(*read);
-                schemes.any_latin->transliterate(kana);
-                return WithMarksTheScreenHas(kana);
-            }
+    if (japanese_ && HoldsHan(text)) {
+        std::string utf8;
+        text.toUTF8String(utf8);
+        if (std::optional<std::string> read = schemes.japanese.Read(utf8)) {
+            icu::UnicodeString kana = icu::UnicodeString::fromUTF8(*read);
+            schemes.any_latin->transliterate(kana);
+            return WithMarksTheScreenHas(kana);
         }
-        schemes.any_latin->transliterate(text);  // pinyin, its tones as the screen has them
+    }
+    if (HoldsHan(text)) {  // Chinese (or Japanese without the dictionary), in pinyin
+        schemes.any_latin->transliterate(text);
         return text;
     }
     if (script == USCRIPT_CYRILLIC) {

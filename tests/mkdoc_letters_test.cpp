@@ -1,0 +1,168 @@
+// Letters of other scripts in Latin letters: each script's sample line as
+// it must read, and every letter of its alphabet spelled apart from every
+// other, so that no two words of the text fall together.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
+#include "mkdoc/conversion.hpp"
+#include "named_cases.hpp"
+
+namespace {
+
+// The document's bytes as the glyphs the viewer shows for them, in UTF-8,
+// without the line ends: what a reader sees, to compare with lines
+// written by hand.
+std::vector<std::string> ShownLines(const std::string& document) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        if (document.compare(i, 2, "\r\n") == 0) {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        lines.back() += console::GlyphUtf8(static_cast<std::uint8_t>(document[i]));
+    }
+    lines.pop_back();  // after the last line end
+    return lines;
+}
+
+std::vector<std::string> ShownLinesOf(const std::string& text) {
+    mkdoc::Conversion out = mkdoc::Convert(text);
+    EXPECT_FALSE(out.refusal.not_utf8 || out.refusal.not_encoded || out.refusal.too_many_lines);
+    return ShownLines(out.document);
+}
+
+struct SampleCase {
+    const char* name;
+    std::string text;      // one line, UTF-8
+    std::string expected;  // the line shown, in the glyphs of code page 437
+};
+
+PRINT_CASES_BY_NAME(SampleCase)
+
+class Sample : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(Sample, ReadsAsWrittenByHand) {
+    const SampleCase& c = GetParam();
+    std::vector<std::string> lines = ShownLinesOf(c.text + "\n");
+    ASSERT_EQ(1U, lines.size());
+    EXPECT_EQ(c.expected, lines.front());
+}
+
+// Each expected line is the scheme's spelling worked out letter by letter:
+// BGN/PCGN for the Cyrillic languages (й as ì, a short i, where BGN/PCGN
+// has y; ь as ', ъ as "; the marks code page 437 lacks as signs: č as ch,
+// ć as c', đ as dj); Greek letter for letter, the letters code page 437
+// has as their glyphs, η as ê and ω as ô; kanji by their Japanese
+// readings, words apart; pinyin with the tone marks the screen has;
+// Revised Romanisation for Hangul; the Unicode library's spelling for
+// Arabic, Thai and Devanagari, a macron as a circumflex and other marks as
+// signs after their letters (a dot below as ., a macron below as _, a
+// macron on a consonant as -, a prime as ').
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Sample,
+    ::testing::Values(
+        SampleCase{"Greek", "Ελληνικά: ψυχή, θεός, ώρα, 10 μm, β",
+                   "Ellêniká: psychê, thεós, ôrα, 10 µm, ß"},
+        SampleCase{"GreekLettersWithGlyphs", "αβΓπΣστμΦΘΩδφε", "αßΓπΣστµΦΘΩδφε"},
+        SampleCase{"Russian", "Щука и сука: шар, час, цех, жук, зуб, объём, йод, ты",
+                   "Shchuka i suka: shar, chas, tsekh, zhuk, zub, ob\"yëm, ìod, ty"},
+        SampleCase{"Ukrainian", "Київ, їжак, ґанок, гай, щастя, Львів",
+                   "Kyyiv, yizhak, ganok, haì, shchastya, L'viv"},
+        SampleCase{"SerbianCyrillic", "Ђак, ћерка, џеп, љубав, њива, чаша, жена, шума",
+                   "Djak, c'erka, dzhep, ljubav, njiva, chasha, zhena, shuma"},
+        SampleCase{"JapaneseKanjiHiraganaKatakana", "日本語の東京とカタカナ、こんにちは。",
+                   "nihongo no toukyou to katakana, kon'nichiha."},
+        SampleCase{"JapaneseVerbEndingsJoined", "今日は寿司を食べました。",
+                   "kyou ha sushi wo tabemashita."},
+        SampleCase{"Chinese", "中文，北京欢迎你。", "zhong wén, bei jing huan yíng ni."},
+        SampleCase{"Korean", "한국어 안녕하세요", "hangug-eo annyeonghaseyo"},
+        SampleCase{"Arabic", "مرحبا بالعالم", "mrh.ba. ba.l`a.lm"},
+        SampleCase{"Thai", "สวัสดี ภาษาไทย", "s-wa.s-dî p.hâs-'â thi.y"},
+        SampleCase{"Devanagari", "हिन्दी देवनागरी", "hindî dêvanâgarî"},
+        // Sub- and superscript digits and other compatibility forms as
+        // their plain forms.
+        SampleCase{"CompatibilityForms", "H₂O x⁴ ﬁne", "H2O x4 fine"}),
+    testing_support::ByName);
+
+struct AlphabetCase {
+    const char* name;
+    std::string context;  // a first line that tells the text's language
+    std::vector<std::string> letters;
+};
+
+PRINT_CASES_BY_NAME(AlphabetCase)
+
+class Alphabet : public ::testing::TestWithParam<AlphabetCase> {};
+
+// Each letter alone on a line, and between two others, after the line
+// that names the language: no two letters spelled alike.
+TEST_P(Alphabet, SpellsEveryLetterApart) {
+    const AlphabetCase& c = GetParam();
+    for (bool in_word : {false, true}) {
+        std::string text = c.context + "\n";
+        const std::string& first = c.letters.front();
+        for (const std::string& letter : c.letters) {
+            text += (in_word ? first + letter + first : letter) + "\n";
+        }
+        std::vector<std::string> lines = ShownLinesOf(text);
+        ASSERT_EQ(c.letters.size() + 1, lines.size());
+        std::map<std::string, std::string> letter_of;
+        for (std::size_t i = 0; i < c.letters.size(); ++i) {
+            const std::string& spelled = lines[i + 1];
+            EXPECT_FALSE(spelled.empty()) << c.letters[i];
+            EXPECT_EQ(std::string::npos, spelled.find('?')) << c.letters[i];
+            auto [it, added] = letter_of.emplace(spelled, c.letters[i]);
+            EXPECT_TRUE(added) << c.letters[i] << " and " << it->second << " are both spelled "
+                               << spelled << (in_word ? " in a word" : " alone");
+        }
+    }
+}
+
+std::vector<std::string> Letters(std::string_view utf8) {
+    std::vector<std::string> letters;
+    while (!utf8.empty()) {
+        console::utf8::Decoded next = console::utf8::Decode(utf8);
+        letters.emplace_back(utf8.substr(0, next.length));
+        utf8.remove_prefix(next.length);
+    }
+    return letters;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Alphabet,
+    ::testing::Values(
+        AlphabetCase{"Greek", "", Letters("αβγδεζηθικλμνξοπρστυφχψω")},
+        AlphabetCase{"Russian", "объём", Letters("абвгдеёжзийклмнопрстуфхцчшщъыьэюя")},
+        AlphabetCase{"Ukrainian", "їжак", Letters("абвгґдеєжзиіїйклмнопрстуфхцчшщьюя")},
+        AlphabetCase{"Belarusian", "ўсё", Letters("абвгдеёжзійклмнопрстуўфхцчшыьэюя")},
+        AlphabetCase{"Bulgarian", "България", Letters("абвгдежзийклмнопрстуфхцчшщъьюя")},
+        AlphabetCase{"SerbianCyrillic", "ђак", Letters("абвгдђежзијклљмнњопрстћуфхцчџш")},
+        AlphabetCase{
+            "Hiragana", "ひらがな",
+            Letters("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもや"
+                    "ゆよらりるれろわをんがぎぐげござじずぜぞだでどばびぶべぼぱぴぷぺぽ")},
+        AlphabetCase{
+            "Katakana", "カタカナ",
+            Letters("アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤ"
+                    "ユヨラリルレロワヲンガギグゲゴザジズゼゾダデドバビブベボパピプペポ")},
+        // Kanji of distinct readings, read as Japanese.
+        AlphabetCase{"Kanji", "かな", Letters("日月花水木金土山川田人子女男目口手足")},
+        // Han characters of distinct pinyin syllables.
+        AlphabetCase{"Chinese", "", Letters("中文北京人大小山水火月日天地东西")},
+        AlphabetCase{
+            "Korean", "",
+            Letters(
+                "가까나다따라마바빠사싸아자짜차카타파하애야얘어에여예오와왜외요우워웨위유으의이")},
+        AlphabetCase{"Arabic", "", Letters("ابتثجحخدذرزسشصضطظعغفقكلمنهوي")},
+        AlphabetCase{"Thai", "", Letters("กขฃคฅฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลฦวศษสหฬอฮ")},
+        AlphabetCase{"Devanagari", "", Letters("अआइईउऊऋएऐओऔकखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह")}),
+    testing_support::ByName);
+
+}  // namespace
