@@ -22,6 +22,7 @@ constexpr std::size_t kMostWrapHeld = 8192;
 // Code page 437 bytes the viewer obeys, and the glyphs nearest to theirs:
 // the bell's • as ∙, backspace's ◘ as ■.
 constexpr unsigned char kBell = 7;
+constexpr char kTab = '\t';  // expanded to blanks, as in any text
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kSmallDot = 0xF9;
 constexpr unsigned char kSquare = 0xFE;
@@ -169,7 +170,7 @@ bool Converter::TakeCp437(char c) {
         EndText();
         return false;
     }
-    if (c == viewer::kCr || c == viewer::kLf) {
+    if (c == viewer::kCr || c == viewer::kLf || c == kTab) {
         Take(static_cast<char32_t>(byte), 1);
     } else if (byte == kBell || byte == kBackspace) {
         Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
@@ -342,10 +343,14 @@ void Converter::Text(char32_t c) {
 }
 
 void Converter::WriteHeld(std::size_t count, bool table) {
+    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table);
+    held_.Drop(count);
+}
+
+void Converter::WriteText(std::u32string_view text, bool table) {
     std::string& out = wrapper_ ? line_out_ : document_;
     std::size_t before = out.size();
-    glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), out, tally_, table);
-    held_.Drop(count);
+    glyphs_.Write(text, out, tally_, table);
     if (!wrapper_) {
         KeepLineLength(document_, before, line_bytes_);
     } else if (line_out_.size() > kMostWrapHeld) {
@@ -378,7 +383,11 @@ void Converter::WriteRows(bool whole) {
 
 void Converter::EndLine() {
     account_.controls.Add(Line(), held_.UnusedBackspaces());
-    const std::u32string& cells = held_.Cells();
+    int tabs = 0;
+    // A line written in pieces keeps its tabs, each to the next stop of
+    // the columns written.
+    std::u32string cells = line_cut_ ? held_.Cells() : ExpandedTabs(held_.Cells(), tabs);
+    account_.tabs.Add(Line(), tabs);
     if (waiting_) {
         WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
     }
@@ -391,7 +400,7 @@ void Converter::EndLine() {
         waiting_ = WaitingLine{cells, line};
         ++account_.lines;
     } else {
-        WriteHeld(cells.size(), table);
+        WriteText(cells, table);
         Tally(line, tally_);
         if (wrapper_) {
             WriteRows(true);

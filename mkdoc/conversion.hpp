@@ -64,6 +64,7 @@ struct Account {
     Changes wrapped;            // long lines wrapped (--wrap); `count` is the rows they make
     Changes broken;             // words longer than a line, broken hard
     Changes moved;              // table lines whose columns moved, no spelling fitting
+    Changes tabs;               // tabs expanded to blanks, to every kTabWidth-th column
     std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
     std::string marked;         // the encoding a byte order mark named, but UTF-8
     std::vector<LongLine> long_lines;
@@ -130,6 +131,7 @@ class Converter {
     void Character(char32_t c);
     void Text(char32_t c);
     void WriteHeld(std::size_t count, bool table);
+    void WriteText(std::u32string_view text, bool table);
     void WriteRows(bool whole);
     void RefuseTooMany();
     void EndLine();

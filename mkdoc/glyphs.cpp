@@ -546,25 +546,33 @@ class LineGlyphs {
         source_ += width;
     }
 
-    // The blanks after the word the grapheme is in (up to a box line), less
-    // the one that keeps the columns apart; the end of the line has room
-    // for anything.
+    // The blanks at the end of the cell the grapheme is in (before a box
+    // line or a gap of two blanks or more), less the one that keeps the
+    // columns apart: what a longer spelling can take and move no column;
+    // the end of the line has room for anything. A single blank between
+    // words is no room: the words stay apart.
     int Room() const {
-        std::size_t at = next_ + 1;
         const std::vector<std::u32string>& all = *graphemes_;
-        while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
-               !IsBoxLine(all[at].front())) {
-            ++at;
+        for (std::size_t at = next_ + 1;;) {
+            while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
+                   !IsBoxLine(all[at].front())) {
+                ++at;
+            }
+            int blanks = 0;
+            while (at < all.size() && IsBlank(all[at].front())) {
+                blanks += WidthOf(all[at]);
+                ++at;
+            }
+            if (at == all.size()) {
+                return kTabWidth * kTabWidth * kTabWidth;  // nothing after it to move
+            }
+            if (all[at].front() == U'\t') {
+                return blanks;
+            }
+            if (blanks != 1 || IsBoxLine(all[at].front())) {
+                return blanks - 1;
+            }
         }
-        int blanks = 0;
-        while (at < all.size() && IsBlank(all[at].front())) {
-            blanks += WidthOf(all[at]);
-            ++at;
-        }
-        if (at == all.size()) {
-            return kTabWidth * kTabWidth * kTabWidth;  // nothing after it to move
-        }
-        return all[at].front() == U'\t' ? blanks : blanks - 1;
     }
 
     // The character's own glyph or our nearest ones; false when neither.
@@ -623,6 +631,23 @@ std::vector<int> ColumnStarts(std::u32string_view line) {
 }
 
 }  // namespace
+
+std::u32string ExpandedTabs(std::u32string_view line, int& tabs) {
+    std::u32string expanded;
+    int column = 0;
+    for (char32_t c : line) {
+        if (c != U'\t') {
+            expanded.push_back(c);
+            column += WidthOf(c);
+            continue;
+        }
+        int stop = (column / kTabWidth + 1) * kTabWidth;
+        expanded.append(static_cast<std::size_t>(stop - column), U' ');
+        column = stop;
+        ++tabs;
+    }
+    return expanded;
+}
 
 bool InColumns(std::u32string_view one, std::u32string_view other) {
     std::vector<int> starts = ColumnStarts(one);

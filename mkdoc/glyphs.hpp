@@ -42,6 +42,11 @@ class GlyphWriter {
     std::unique_ptr<Transliterators> latin_;  // made when first needed
 };
 
+// The line with each tab expanded to blanks, up to the next column that
+// is a multiple of kTabWidth (in the columns its text takes on a
+// terminal); `tabs` counts the tabs expanded.
+std::u32string ExpandedTabs(std::u32string_view line, int& tabs);
+
 // Whether two lines are in columns: the text of one starts a column, after
 // a gap of two blanks or more or a tab, where the other's does too.
 bool InColumns(std::u32string_view one, std::u32string_view other);

@@ -104,6 +104,11 @@ std::vector<std::string> AccountOf(const Account& account) {
     if (account.broken.count > 0) {
         said.push_back(Said(account.broken, "row", "broken inside a word longer than a row"));
     }
+    if (account.tabs.count > 0) {
+        said.push_back(Said(
+            account.tabs, "tab",
+            "expanded to blanks, up to the next column of every " + std::to_string(kTabWidth)));
+    }
     if (account.moved.count > 0) {
         said.push_back("the columns moved on " + Count(account.moved.count, "table line") +
                        ", where no spelling fits the text's cells (" +

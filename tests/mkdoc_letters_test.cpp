@@ -11,6 +11,7 @@
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
 #include "mkdoc/conversion.hpp"
+#include "mkdoc/report.hpp"
 #include "named_cases.hpp"
 
 namespace {
@@ -163,6 +164,95 @@ INSTANTIATE_TEST_SUITE_P(
         AlphabetCase{"Arabic", "", Letters("ابتثجحخدذرزسشصضطظعغفقكلمنهوي")},
         AlphabetCase{"Thai", "", Letters("กขฃคฅฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลฦวศษสหฬอฮ")},
         AlphabetCase{"Devanagari", "", Letters("अआइईउऊऋएऐओऔकखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह")}),
+    testing_support::ByName);
+
+}  // namespace
+
+namespace {
+
+// What a text becomes, and the account's lines that must be there.
+struct ChangeCase {
+    const char* name;
+    std::string text;
+    std::string document;
+    std::vector<std::string> said;  // account lines, each in full
+    mkdoc::Options options = {};
+};
+
+PRINT_CASES_BY_NAME(ChangeCase)
+
+class Change : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(Change, IsMadeAndSaid) {
+    const ChangeCase& c = GetParam();
+    mkdoc::Conversion out = mkdoc::Convert(c.text, c.options);
+    EXPECT_EQ(c.document, out.document);
+    EXPECT_EQ(c.said, mkdoc::AccountOf(out.account));
+}
+
+// A byte at a time gives the same.
+TEST_P(Change, IsTheSameInPieces) {
+    const ChangeCase& c = GetParam();
+    mkdoc::Converter converter(c.options);
+    std::string document;
+    for (char byte : c.text) {
+        bool going = converter.Feed(std::string_view(&byte, 1));
+        document += converter.TakeDocument();
+        if (!going) {
+            break;
+        }
+    }
+    converter.Finish();
+    document += converter.TakeDocument();
+    EXPECT_EQ(c.document, document);
+    EXPECT_EQ(c.said, mkdoc::AccountOf(converter.Changed()));
+}
+
+const std::string kTabsSaid2 =
+    "2 tabs expanded to blanks, up to the next column of every 8 (lines 1, 2)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, Change,
+    ::testing::Values(
+        // Tab-separated columns are in columns once the tabs are blanks: 東京
+        // spelled dong jing is longer than its cells and the blanks after
+        // them, and the line's columns move, which is said.
+        ChangeCase{"TabColumnsFollowTheTableRules",
+                   "ab\tcd\n東京\t13\n",
+                   "ab      cd\r\ndong jing 13\r\n",
+                   {"2 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(line 2)",
+                    kTabsSaid2,
+                    "the columns moved on 1 table line, where no spelling fits the text's cells "
+                    "(line 2)"}},
+        // In a Japanese text 東京 is toukyou, which the blanks take.
+        ChangeCase{"TabColumnsKeptWhereTheSpellingFits",
+                   "かな\nab\tcd\n東京\t13\n",
+                   "kana\r\nab      cd\r\ntoukyou 13\r\n",
+                   {"4 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(lines 1, 3)",
+                    "2 tabs expanded to blanks, up to the next column of every 8 (lines 2, 3)"}},
+        // A tab one column before its stop is one blank: no column starts
+        // there, and the lines are prose.
+        ChangeCase{"ATabOfOneBlankStartsNoColumn",
+                   "1234567\tЖук\nabc     x\n",
+                   "1234567 Zhuk\r\nabc     x\r\n",
+                   {"3 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(line 1)",
+                    "1 tab expanded to blanks, up to the next column of every 8 (line 1)"}},
+        // An NFO's tab-aligned art keeps its columns under -f cp437.
+        ChangeCase{"Cp437TabsAlignAsInAnNfo",
+                   "\xDB\tA\r\n\xDB\xDB\xDB\tB\r\n",
+                   "\xDB       A\r\n\xDB\xDB\xDB     B\r\n",
+                   {kTabsSaid2},
+                   {.encoding = "cp437"}},
+        // ≠ is != where the cells at the end of its cell are blank, # where
+        // they are not; a single blank between words is never taken.
+        ChangeCase{"NotEqualWhereTheCellsAfterItAreBlank",
+                   "│ a ≠ b  │\n│ a ≠ b │\n│ x  ≠ │\n",
+                   "\xB3 a != b \xB3\r\n\xB3 a # b \xB3\r\n\xB3 x  # \xB3\r\n",
+                   {"3 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(lines 1, 2, 3)"}}),
     testing_support::ByName);
 
 }  // namespace

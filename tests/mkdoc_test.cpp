@@ -102,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "\tx\nab\tc\n1234567\t8\n12345678\t9\n",
                        "        x\r\nab      c\r\n1234567 8\r\n12345678        9\r\n",
                        {}},
-        // A tab after a transliterated word counts the columns written.
+        // A tab is blanks to the next multiple of eight of the text's own
+        // columns, before its words are spelled: Жа takes two.
         ConversionCase{
-            "TabsAfterTransliteration", "\xD0\x96\xD0\xB0\tx\n", "Zha     x\r\n", {.nearest = 2}},
+            "TabsAfterTransliteration", "\xD0\x96\xD0\xB0\tx\n", "Zha      x\r\n", {.nearest = 2}},
         ConversionCase{"TypographyToNearestGlyphs",
                        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x98s\xE2\x80\x99"
                        "\xE2\x80\xA6\xC2\xA0.\n",
@@ -294,12 +295,13 @@ std::string Cp437Art() {
 }
 
 // The same bytes, but the bell and the backspace as the nearest glyphs
-// (∙ and ■), and nothing from the Ctrl-Z on.
+// (∙ and ■), the tab (in column 9) as blanks to column 17, and nothing
+// from the Ctrl-Z on.
 std::string Cp437ArtDocument() {
     std::string document = Cp437Art().substr(0, Cp437Art().find('\x1A'));
     std::replace(document.begin(), document.end(), '\x07', '\xF9');
     std::replace(document.begin(), document.end(), '\x08', '\xFE');
-    return document;
+    return document.replace(document.find('\t'), 1, std::string(8, ' '));
 }
 
 // Words to 100 columns, then a word of 100 letters.

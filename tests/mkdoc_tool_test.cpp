@@ -463,13 +463,27 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
 // An old DOS file taken with -f cp437: every glyph byte from 1 to 254, and
 // line and block art, the same bytes in the document, and the same glyphs
 // on every row of the viewer, page by page.
+// A byte of a code page 437 text in the document: itself, but the bell and
+// backspace as the nearest glyphs (∙ and ■), and the tab, in column 9 of
+// the art below, as blanks to column 17.
+std::string ShownCp437Byte(int byte) {
+    constexpr int kBell = 7;
+    constexpr int kBackspace = 8;
+    constexpr int kTab = 9;
+    if (byte == kTab) {
+        return std::string(8, ' ');
+    }
+    int shown = byte == kBell ? 0xF9 : byte == kBackspace ? 0xFE : byte;
+    return std::string(1, static_cast<char>(shown));
+}
+
 TEST(MkdocTool, TheViewerShowsCp437ArtAsItWas) {
     std::string art;
     std::string document;
     for (int byte = 1; byte <= 254; ++byte) {
         if (byte != 10 && byte != 13 && byte != 26) {
             art += static_cast<char>(byte);
-            document += static_cast<char>(byte == 7 ? 0xF9 : byte == 8 ? 0xFE : byte);
+            document += ShownCp437Byte(byte);
         }
         if (byte % 16 == 15) {
             art += "\r\n";
