@@ -166,7 +166,7 @@ bool Converter::TakeCp437(char c) {
     auto byte = static_cast<unsigned char>(c);
     if (c == viewer::kCtrlZ) {
         Decide(LineEnds::kCr);
-        account_.ctrl_z = line_begun_ ? Line() : std::max(account_.lines, 1);
+        account_.ctrl_z = line_begun_ ? Line() : std::max(text_lines_, 1);
         EndText();
         return false;
     }
@@ -216,8 +216,8 @@ void Converter::EndText() {
     std::vector<int>& escaped = account_.escapes.lines;
     if (!escaped.empty() && escaped.back() == Line()) {
         escaped.pop_back();
-        if (account_.lines > 0 && (escaped.empty() || escaped.back() != account_.lines)) {
-            escaped.push_back(account_.lines);
+        if (text_lines_ > 0 && (escaped.empty() || escaped.back() != text_lines_)) {
+            escaped.push_back(text_lines_);
         }
     }
     ended_ = true;
@@ -343,28 +343,31 @@ void Converter::Text(char32_t c) {
 }
 
 void Converter::WriteHeld(std::size_t count, bool table) {
-    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table);
+    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table, wrapper_ != nullptr);
     held_.Drop(count);
 }
 
-void Converter::WriteText(std::u32string_view text, bool table) {
-    std::string& out = wrapper_ ? line_out_ : document_;
+// The line's text as glyphs: into the rows to be wrapped, or into the
+// document as one line.
+void Converter::WriteText(std::u32string_view text, bool table, bool rows) {
+    std::string& out = rows ? line_out_ : document_;
     std::size_t before = out.size();
     glyphs_.Write(text, out, tally_, table);
-    if (!wrapper_) {
+    if (!rows) {
         KeepLineLength(document_, before, line_bytes_);
     } else if (line_out_.size() > kMostWrapHeld) {
-        WriteRows(false);
+        WriteRows(false, Line());
     }
 }
 
-// The rows of a wrapped line, or of the part of it that is complete.
-void Converter::WriteRows(bool whole) {
-    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole);
-    account_.broken.Add(Line(), made.hard_breaks);
+// The rows of a wrapped line (the text's `line`), or of the part of it
+// that is complete.
+void Converter::WriteRows(bool whole, int line) {
+    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole, rows_in_line_ == 0);
+    account_.broken.Add(line, made.hard_breaks);
     if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
         if (rows_in_line_ == 0) {
-            account_.wrapped.lines.push_back(Line());
+            account_.wrapped.lines.push_back(line);
         }
         account_.wrapped.count += static_cast<int>(made.rows.size());
     }
@@ -392,24 +395,28 @@ void Converter::EndLine() {
         WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
     }
     bool table = !line_cut_ && KeepsColumns(previous_, cells);
-    bool waits = !wrapper_ && !line_cut_ && !table && MayKeepColumns(cells);
+    // A line that draws (a table, box, block or line art) is never
+    // wrapped; under --wrap, one that may be the first of a table waits
+    // for the next line to say.
+    bool draws = !line_cut_ && (table || Draws(cells));
+    bool waits = !line_cut_ && !draws && (wrapper_ ? StartsAColumn(cells) : MayKeepColumns(cells));
     previous_ = line_cut_ ? std::u32string() : cells;
     int line = Line();
     ++text_lines_;
     if (waits) {
         waiting_ = WaitingLine{cells, line};
         ++account_.lines;
+    } else if (wrapper_ && !draws) {
+        WriteText(cells, table, true);
+        Tally(line, tally_, false);
+        WriteRows(true, line);
+        rows_in_line_ = 0;
     } else {
-        WriteText(cells, table);
-        Tally(line, tally_);
-        if (wrapper_) {
-            WriteRows(true);
-            rows_in_line_ = 0;
-        } else {
-            document_ += viewer::kLineEnd;
-            line_bytes_ = 0;
-            ++account_.lines;
-        }
+        WriteText(cells, table, false);
+        Tally(line, tally_, draws);
+        document_ += viewer::kLineEnd;
+        line_bytes_ = 0;
+        ++account_.lines;
     }
     held_.Clear();
     tally_ = {};
@@ -418,26 +425,38 @@ void Converter::EndLine() {
     escapes_.EndLine();
 }
 
-// The line that waited, written now that the line after it is known.
+// The line that waited, written now that the line after it is known:
+// under --wrap, wrapped unless it is a table's.
 void Converter::WriteWaiting(bool table) {
+    if (wrapper_ && !table) {
+        LineTally kept = std::exchange(tally_, {});
+        glyphs_.Write(waiting_->cells, line_out_, tally_, false);
+        Tally(waiting_->line, tally_, false);
+        --account_.lines;  // counted when it began to wait; each row counts now
+        WriteRows(true, waiting_->line);
+        rows_in_line_ = 0;
+        tally_ = kept;
+        waiting_.reset();
+        return;
+    }
     LineTally tally;
     std::size_t before = document_.size();
     std::size_t line_bytes = 0;
     glyphs_.Write(waiting_->cells, document_, tally, table);
     KeepLineLength(document_, before, line_bytes);
-    Tally(waiting_->line, tally);
+    Tally(waiting_->line, tally, table);
     document_ += viewer::kLineEnd;
     waiting_.reset();
 }
 
-void Converter::Tally(int line, const LineTally& tally) {
+void Converter::Tally(int line, const LineTally& tally, bool draws) {
     account_.nearest.Add(line, tally.nearest);
     account_.replaced.Add(line, tally.replaced);
     if (tally.moved) {
         account_.moved.Add(line);
     }
-    if (!wrapper_ && tally.columns > viewer::ShownColumns) {
-        account_.long_lines.push_back({line, tally.columns});
+    if ((!wrapper_ || draws) && tally.columns > viewer::ShownColumns) {
+        account_.long_lines.push_back({line, tally.columns, !draws});
     }
 }
 

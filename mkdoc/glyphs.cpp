@@ -661,6 +661,16 @@ bool KeepsColumns(std::u32string_view previous, std::u32string_view line) {
     return std::any_of(line.begin(), line.end(), IsBoxLine) || InColumns(previous, line);
 }
 
+bool StartsAColumn(std::u32string_view line) {
+    return !ColumnStarts(line).empty();
+}
+
+bool Draws(std::u32string_view line) {
+    constexpr char32_t kLastBlock = 0x259F;  // the block elements and shades follow the box lines
+    return std::any_of(line.begin(), line.end(),
+                       [](char32_t c) { return c >= kFirstBoxLine && c <= kLastBlock; });
+}
+
 bool MayKeepColumns(std::u32string_view line) {
     return !PrintableAscii(line) && !ColumnStarts(line).empty();
 }

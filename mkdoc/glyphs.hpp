@@ -59,6 +59,11 @@ bool KeepsColumns(std::u32string_view previous, std::u32string_view line);
 // same either way.
 bool MayKeepColumns(std::u32string_view line);
 
+// Whether a line starts a column: text after a gap of two blanks or more.
+bool StartsAColumn(std::u32string_view line);
+// Whether a line draws: box lines, blocks or shades in it.
+bool Draws(std::u32string_view line);
+
 // Whether a run of held characters may end just before `c`: neither
 // composition nor a grapheme joins `c` to what comes before it.
 bool StartsAGrapheme(char32_t c);

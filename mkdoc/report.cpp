@@ -130,7 +130,8 @@ std::vector<std::string> AccountOf(const Account& account) {
         said.push_back(Count(more, "more line") + (more == 1 ? " is" : " are") + " longer than " +
                        std::to_string(viewer::ShownColumns) + " columns");
     }
-    if (!long_lines.empty()) {
+    if (std::any_of(long_lines.begin(), long_lines.end(),
+                    [](const LongLine& l) { return l.text; })) {
         said.emplace_back("--wrap breaks long lines at word ends instead of cutting them");
     }
     return said;

@@ -256,3 +256,102 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::ByName);
 
 }  // namespace
+
+namespace {
+
+// 78 columns, then 45: a line that wraps into two rows at "tempor".
+const std::string kFirstWords =
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod";
+const std::string kLastWords = "tempor incididunt ut labore et dolore magna aliqua.";
+const std::string kParagraph = kFirstWords + " " + kLastWords;
+
+// A URL of 177 columns: "see " and it make three rows, and no fewer fit.
+const std::string kUrl =
+    "https://example.com/" + std::string(100, 'a') + "/path?query=" + std::string(40, 'b') + "&x=1";
+const std::string kUrlLine = "see " + kUrl + " done";
+
+// A box line of 92 columns.
+std::string BoxLine() {
+    std::string line = "┌";
+    for (int i = 0; i < 90; ++i) {
+        line += "─";
+    }
+    return line + "┐";
+}
+
+std::string Rows(const std::vector<std::string>& rows) {
+    std::string document;
+    for (const std::string& row : rows) {
+        document += row + "\r\n";
+    }
+    return document;
+}
+
+const mkdoc::Options kWrap = {.wrap = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrap, Change,
+    ::testing::Values(
+        ChangeCase{"AParagraphKeepsItsIndent",
+                   "    " + kParagraph + "\n",
+                   Rows({"    " + kFirstWords, "    " + kLastWords}),
+                   {"1 line longer than 79 columns wrapped into 2 rows (line 1)"},
+                   kWrap},
+        ChangeCase{"AListItemHangsUnderItsText",
+                   "  - " + kParagraph + "\n 12. " + kParagraph + "\n",
+                   Rows({"  - " + kFirstWords, "    " + kLastWords, " 12. " + kFirstWords,
+                         "     " + kLastWords}),
+                   {"2 lines longer than 79 columns wrapped into 4 rows (lines 1, 2)"},
+                   kWrap},
+        // Broken only where a row ends: three rows, none of a URL's piece alone.
+        ChangeCase{"AUrlTakesTheFewestRows",
+                   kUrlLine + "\n",
+                   Rows({kUrlLine.substr(0, 79), kUrlLine.substr(79, 79), kUrlLine.substr(158)}),
+                   {"1 line longer than 79 columns wrapped into 3 rows (line 1)",
+                    "2 rows broken inside a word longer than a row (line 1)"},
+                   kWrap},
+        // The account names the text's lines, not the document's rows.
+        ChangeCase{"TheAccountNamesTheTextsLines",
+                   kParagraph + "\n" + std::string(100, 'x') + "\nab\x01\n",
+                   Rows({kFirstWords + " tempor", "incididunt ut labore et dolore magna aliqua.",
+                         std::string(79, 'x'), std::string(21, 'x'), "ab"}),
+                   {"1 control character left out (line 3)",
+                    "2 lines longer than 79 columns wrapped into 4 rows (lines 1, 2)",
+                    "1 row broken inside a word longer than a row (line 2)"},
+                   kWrap},
+        // Blanks that fill the first row are no indent; the words all stay.
+        ChangeCase{"AnOverLongLineOfBlanksFirst",
+                   std::string(100, ' ') + kParagraph + "\n",
+                   Rows({kFirstWords + " tempor", "incididunt ut labore et dolore magna aliqua."}),
+                   {"1 line longer than 79 columns wrapped into 2 rows (line 1)"},
+                   kWrap},
+        // A line that draws is kept whole and cut, and --wrap is not offered
+        // for it; the text after it is wrapped.
+        ChangeCase{
+            "BoxLinesAreNeverWrapped",
+            BoxLine() + "\n" + kParagraph + "\n",
+            "\xDA" + std::string(90, '\xC4') + "\xBF\r\n" +
+                Rows({kFirstWords + " tempor", "incididunt ut labore et dolore magna aliqua."}),
+            {"1 line longer than 79 columns wrapped into 2 rows (line 2)",
+             "line 1 is 92 columns long; docview shows the first 79"},
+            kWrap},
+        // Lines in columns are a table, the first of them too.
+        ChangeCase{"TableLinesAreNeverWrapped",
+                   "ab  " + std::string(85, 'x') + "\ncd  yy\n",
+                   "ab  " + std::string(85, 'x') + "\r\ncd  yy\r\n",
+                   {"line 1 is 89 columns long; docview shows the first 79"},
+                   kWrap},
+        // Without --wrap it is offered only where there is text to wrap.
+        ChangeCase{"WrapIsNotOfferedForArt",
+                   BoxLine() + "\n",
+                   "\xDA" + std::string(90, '\xC4') + "\xBF\r\n",
+                   {"line 1 is 92 columns long; docview shows the first 79"}},
+        ChangeCase{"WrapIsOfferedForText",
+                   BoxLine() + "\n" + kParagraph + "\n",
+                   "\xDA" + std::string(90, '\xC4') + "\xBF\r\n" + kParagraph + "\r\n",
+                   {"line 1 is 92 columns long; docview shows the first 79",
+                    "line 2 is 123 columns long; docview shows the first 79",
+                    "--wrap breaks long lines at word ends instead of cutting them"}}),
+    testing_support::ByName);
+
+}  // namespace
