@@ -387,6 +387,7 @@ class LineGlyphs {
             WriteTab();
         } else if (table_ && IsBlank(base)) {
             WriteBlank(width);
+            tally_.nearest += base != U' ' ? 1 : 0;  // a space of another width, as a blank
         } else if (glyph) {
             Cell(std::string(1, *glyph), base, width);
             tally_.nearest += seen.size() > 1 ? 1 : 0;  // marks that do not compose are left out
@@ -442,9 +443,11 @@ class LineGlyphs {
                category == U_MODIFIER_SYMBOL;
     }
 
-    // 、 as ",", followed by a blank where a word follows it.
+    // 、 as ",", followed by a blank where a word follows it. A mark on it
+    // (of whatever script) has nothing to sit on in the Latin sign, and is
+    // left out.
     void WritePunctuation(const std::u32string& seen, int width) {
-        icu::UnicodeString latin = ToUnicode(seen);
+        icu::UnicodeString latin(static_cast<UChar32>(seen.front()));
         latin_.any_latin->transliterate(latin);
         latin_.latin_ascii->transliterate(latin);
         AtCell(false);

@@ -11,6 +11,7 @@
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
 #include "mkdoc/conversion.hpp"
+#include "mkdoc/glyphs.hpp"
 #include "mkdoc/report.hpp"
 #include "named_cases.hpp"
 
@@ -352,6 +353,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {"line 1 is 92 columns long; docview shows the first 79",
                     "line 2 is 123 columns long; docview shows the first 79",
                     "--wrap breaks long lines at word ends instead of cutting them"}}),
+    testing_support::ByName);
+
+}  // namespace
+
+namespace {
+
+// U+200A HAIR SPACE is a blank like the others: two of them part columns.
+TEST(Blanks, AHairSpaceIsABlank) {
+    EXPECT_TRUE(mkdoc::InColumns(U"ab\u200A\u200Acd", U"xy  zw"));
+    EXPECT_TRUE(mkdoc::InColumns(U"ab\u2009\u2009cd", U"xy  zw"));
+    EXPECT_FALSE(mkdoc::InColumns(U"ab\u200B\u200Bcd", U"xy  zw"));  // zero width: no blank
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, Change,
+    ::testing::Values(
+        // Line 2 is in columns with line 1, whose gap is two hair spaces:
+        // Жу spelled Zhu keeps xy in its column.
+        ChangeCase{"HairSpacesPartColumns",
+                   "ab\u200A\u200Acd\nЖу  xy\n",
+                   "ab  cd\r\nZhu xy\r\n",
+                   {"4 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(lines 1, 2)"}},
+        // A Hebrew point on the ideographic comma has nothing to sit on in
+        // its Latin comma: it is left out, and the blank after the comma stays.
+        ChangeCase{"AMarkOfAnotherScriptOnWidePunctuation",
+                   "a\u3001\u05B0b\n",
+                   "a, b\r\n",
+                   {"1 character without a code page 437 glyph written as the nearest glyphs "
+                    "(line 1)"}}),
     testing_support::ByName);
 
 }  // namespace
