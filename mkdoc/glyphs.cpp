@@ -124,7 +124,7 @@ bool IsSpace(char32_t c) {
 // ß's, μ by the micro sign's.
 struct SameGlyph {
     char32_t letter;
-    char32_t glyph;
+    char32_t glyph;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::array<SameGlyph, 2> kSameGlyphs = {{
     {U'\u03B2', U'\u00DF'},

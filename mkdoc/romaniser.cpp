@@ -154,7 +154,7 @@ bool HoldsHan(const icu::UnicodeString& run) {
 // Letters written as Latin letters of their own, apart from the marks.
 struct Spelled {
     char32_t letter;
-    std::u32string_view latin;
+    std::u32string_view latin;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::array<Spelled, 10> kSpelled = {{
     {U'\u02B9', U"'"},   // ʹ, the soft sign
@@ -172,7 +172,7 @@ constexpr std::array<Spelled, 10> kSpelled = {{
 // A mark as a sign after its letter.
 struct MarkSign {
     char32_t mark;
-    std::u32string_view sign;
+    std::u32string_view sign;  // cppcheck-suppress unusedStructMember
 };
 constexpr char32_t kGrave = 0x0300;
 constexpr char32_t kAcute = 0x0301;
