@@ -76,7 +76,7 @@ std::size_t RowEnd(std::string_view glyphs, std::size_t start, std::size_t room,
                    bool& hard) {
     std::size_t limit = start + room;
     hard = false;
-    if (glyphs[limit] == ' ') {
+    if (glyphs[limit] == ' ' || glyphs[limit - 1] == ' ') {  // the row ends between words
         std::size_t end = WithoutBlanks(glyphs, start, limit);
         if (end > start) {
             return end;

@@ -3,6 +3,9 @@
 // other, so that no two words of the text fall together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -326,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Rows({kFirstWords + " tempor", "incididunt ut labore et dolore magna aliqua."}),
                    {"1 line longer than 79 columns wrapped into 2 rows (line 1)"},
                    kWrap},
+        // A word that starts where the first row ends, too long for a row
+        // of its own: the row ends before it, not with its blanks.
+        ChangeCase{
+            "ARowNeverEndsInBlanks",
+            std::string(18, ' ') + "* h" + std::string(58, ' ') + std::string(60, 'x') + " x\n",
+            Rows({std::string(18, ' ') + "* h", std::string(20, ' ') + std::string(59, 'x'),
+                  std::string(20, ' ') + "x x"}),
+            {"1 line longer than 79 columns wrapped into 3 rows (line 1)",
+             "1 row broken inside a word longer than a row (line 1)"},
+            kWrap},
         // A line that draws is kept whole and cut, and --wrap is not offered
         // for it; the text after it is wrapped.
         ChangeCase{
@@ -384,5 +397,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1 character without a code page 437 glyph written as the nearest glyphs "
                     "(line 1)"}}),
     testing_support::ByName);
+
+}  // namespace
+
+namespace {
+
+// Lines of words, list markers, runs of blanks and words longer than a
+// row, made by a fixed sequence of numbers: every row they wrap into fits
+// the screen, ends in no blank, and the text's letters all stay, in order.
+TEST(WrapRows, FitAndKeepEveryLetter) {
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % below;
+    };
+    const std::vector<std::string> pieces = {"word", "a", "- ", "12. ", "https://e.com/a?b=c"};
+    for (int round = 0; round < 300; ++round) {
+        std::string line;
+        for (std::uint32_t i = 0, n = 1 + next(30); i < n; ++i) {
+            std::uint32_t kind = next(10);
+            if (kind < 3) {
+                line += std::string(1 + next(120), ' ');
+            } else if (kind < 4) {
+                line += std::string(60 + next(140), 'x');
+            } else {
+                line += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+            }
+        }
+        mkdoc::Conversion out = mkdoc::Convert(line + "\n", kWrap);
+        std::string letters;
+        for (const std::string& row : ShownLines(out.document)) {
+            EXPECT_LE(row.size(), 79U) << line;
+            EXPECT_TRUE(row.empty() || row.back() != ' ') << line;
+            std::copy_if(row.begin(), row.end(), std::back_inserter(letters),
+                         [](char c) { return c != ' '; });
+        }
+        std::string expected;
+        std::copy_if(line.begin(), line.end(), std::back_inserter(expected),
+                     [](char c) { return c != ' '; });
+        EXPECT_EQ(expected, letters) << line;
+    }
+}
 
 }  // namespace
