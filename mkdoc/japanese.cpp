@@ -2,6 +2,9 @@
 
 #include <mecab.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace mkdoc {
@@ -68,9 +71,30 @@ struct JapaneseReadings::Analyser {
     mecab_t* mecab;
 };
 
+namespace {
+
+// Whether the dictionary is in UTF-8, as the text given it is (a system
+// may have chosen the EUC-JP one).
+bool ReadsUtf8(mecab_t* mecab) {
+    const mecab_dictionary_info_t* dictionary = mecab_dictionary_info(mecab);
+    if (dictionary == nullptr || dictionary->charset == nullptr) {
+        return false;
+    }
+    std::string charset = dictionary->charset;
+    std::transform(charset.begin(), charset.end(), charset.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    charset.erase(std::remove(charset.begin(), charset.end(), '-'), charset.end());
+    return charset == "utf8";
+}
+
+}  // namespace
+
 JapaneseReadings::JapaneseReadings() {
     if (mecab_t* mecab = mecab_new2("")) {
         analyser_ = std::make_unique<Analyser>(mecab);
+        if (!ReadsUtf8(mecab)) {
+            analyser_.reset();
+        }
     }
 }
 
