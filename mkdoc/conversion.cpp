@@ -220,6 +220,7 @@ void Converter::EndText() {
             escaped.push_back(text_lines_);
         }
     }
+    account_.kanji_as_chinese = glyphs_.LackedJapaneseReadings();
     ended_ = true;
 }
 

@@ -68,6 +68,7 @@ struct Account {
     Changes tabs;               // tabs expanded to blanks, to every kTabWidth-th column
     std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
     std::string marked;         // the encoding a byte order mark named, but UTF-8
+    bool kanji_as_chinese = false;  // a Japanese text's kanji in pinyin: no dictionary
     std::vector<LongLine> long_lines;
 };
 

@@ -703,6 +703,10 @@ void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& t
     line.Write(GraphemesOf(latin, Composed(ToUnicode(text))));
 }
 
+bool GlyphWriter::LackedJapaneseReadings() const {
+    return latin_ && latin_->romaniser.LackedReadings();
+}
+
 bool StartsAGrapheme(char32_t c) {
     auto code = static_cast<UChar32>(c);
     return Composition().hasBoundaryBefore(code) &&

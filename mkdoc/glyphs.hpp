@@ -36,6 +36,10 @@ class GlyphWriter {
     // text took on a terminal (East Asian Width; an emoji takes two).
     void Write(std::u32string_view text, std::string& out, LineTally& tally, bool table = false);
 
+    // Whether kanji of a Japanese text were spelled as Chinese: the
+    // dictionary that gives their readings is missing.
+    bool LackedJapaneseReadings() const;
+
   private:
     Transliterators& Latin();
 

@@ -114,6 +114,11 @@ std::vector<std::string> AccountOf(const Account& account) {
                        ", where no spelling fits the text's cells (" +
                        LineList(account.moved.lines) + ")");
     }
+    if (account.kanji_as_chinese) {
+        said.emplace_back(
+            "kanji of this Japanese text spelled as Chinese, in pinyin: the dictionary that "
+            "gives their Japanese readings (MeCab's IPADIC in UTF-8) is not installed");
+    }
     if (account.ctrl_z) {
         said.push_back("the text ends at its Ctrl-Z (line " + std::to_string(*account.ctrl_z) +
                        "), as a DOS file does; what follows it is left out");

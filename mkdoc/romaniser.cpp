@@ -338,6 +338,7 @@ icu::UnicodeString Romaniser::Latin(const icu::UnicodeString& run) {
             schemes.any_latin->transliterate(kana);
             return WithMarksTheScreenHas(kana);
         }
+        lacked_readings_ = true;
     }
     if (HoldsHan(text)) {  // Chinese (or Japanese without the dictionary), in pinyin
         schemes.any_latin->transliterate(text);

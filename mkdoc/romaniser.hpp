@@ -35,6 +35,9 @@ class Romaniser {
 
     Cyrillic Language() const { return cyrillic_; }
     bool Japanese() const { return japanese_; }
+    // Whether kanji of a Japanese text were spelled as Chinese, for want
+    // of the dictionary.
+    bool LackedReadings() const { return lacked_readings_; }
 
   private:
     struct Schemes;
@@ -42,6 +45,7 @@ class Romaniser {
     Schemes& Made();
     Cyrillic cyrillic_ = Cyrillic::kRussian;
     bool japanese_ = false;
+    bool lacked_readings_ = false;
 };
 
 // A Latin letter with marks code page 437 lacks, as the screen can show

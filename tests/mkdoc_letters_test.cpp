@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
@@ -437,6 +438,28 @@ TEST(WrapRows, FitAndKeepEveryLetter) {
                      [](char c) { return c != ' '; });
         EXPECT_EQ(expected, letters) << line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the dictionary a Japanese text's kanji are spelled as Chinese,
+// and the account says why.
+TEST(JapaneseReadings, WithoutTheDictionaryTheAccountSaysSo) {
+    ASSERT_EQ(0, setenv("MECABRC", "no-such-mecabrc", 1));
+    mkdoc::Conversion out = mkdoc::Convert("かな\n東京\n");
+    unsetenv("MECABRC");
+    EXPECT_EQ("kana\r\ndong jing\r\n", out.document);
+    std::vector<std::string> said = mkdoc::AccountOf(out.account);
+    EXPECT_NE(said.end(),
+              std::find(said.begin(), said.end(),
+                        "kanji of this Japanese text spelled as Chinese, in pinyin: the dictionary "
+                        "that gives their Japanese readings (MeCab's IPADIC in UTF-8) is not "
+                        "installed"));
+    out = mkdoc::Convert("かな\n東京\n");
+    EXPECT_EQ("kana\r\ntoukyou\r\n", out.document);
+    EXPECT_FALSE(out.account.kanji_as_chinese);
 }
 
 }  // namespace
