@@ -37,11 +37,11 @@ icu::UnicodeString Normalized(const icu::Normalizer2& form, const icu::UnicodeSt
 
 // BGN/PCGN spells й as y, like ы (Russian, Belarusian) or и (Ukrainian):
 // here it is ĭ, the short i its name says it is, as Bulgarian's BGN/PCGN
-// spells it. What the scheme leaves (letters of another script in the
-// run) goes through the library's own Latin spelling.
+// spells it. What the scheme leaves (Cyrillic letters of other languages)
+// goes through the library's own Latin spelling of Cyrillic.
 std::string CyrillicRules(const char* scheme, bool short_i) {
     std::string rules = short_i ? "\\u0439 > \\u012D ; \\u0419 > \\u012C ;\n" : "";
-    return rules + ":: " + scheme + " ;\n:: Any-Latin ;\n";
+    return rules + ":: " + scheme + " ;\n:: Cyrillic-Latin ;\n";
 }
 
 std::unique_ptr<icu::Transliterator> Made(icu::Transliterator* made, UErrorCode status,
@@ -266,45 +266,57 @@ icu::UnicodeString WithMarksTheScreenHas(const icu::UnicodeString& latin, bool s
     return written;
 }
 
-struct Romaniser::Schemes {
-    Schemes()
-        : russian(FromRules("ru-Latin", CyrillicRules("Russian-Latin/BGN", true))),
-          ukrainian(FromRules("uk-Latin", CyrillicRules("Ukrainian-Latin/BGN", true))),
-          belarusian(FromRules("be-Latin", CyrillicRules("Belarusian-Latin/BGN", true))),
-          bulgarian(FromRules("bg-Latin", CyrillicRules("Bulgarian-Latin/BGN", false))),
-          serbian(FromRules("sr-Latin", CyrillicRules("Serbian-Latin/BGN", false))),
-          macedonian(FromRules("mk-Latin", CyrillicRules("Macedonian-Latin/BGN", false))),
-          any_latin(FromId("Any-Latin")) {}
+namespace {
 
-    icu::Transliterator& CyrillicScheme(Cyrillic language) const {
-        switch (language) {
-            case Cyrillic::kUkrainian:
-                return *ukrainian;
-            case Cyrillic::kBelarusian:
-                return *belarusian;
-            case Cyrillic::kBulgarian:
-                return *bulgarian;
-            case Cyrillic::kSerbian:
-                return *serbian;
-            case Cyrillic::kMacedonian:
-                return *macedonian;
-            case Cyrillic::kRussian:
-                break;
+// Each Cyrillic language's scheme: ICU's BGN/PCGN transliterator, and
+// whether its short i needs keeping apart.
+struct BgnScheme {
+    const char* name;
+    const char* bgn;
+    bool short_i;
+};
+constexpr std::array<BgnScheme, 6> kCyrillicSchemes = {{
+    {"ru-Latin", "Russian-Latin/BGN", true},
+    {"uk-Latin", "Ukrainian-Latin/BGN", true},
+    {"be-Latin", "Belarusian-Latin/BGN", true},
+    {"bg-Latin", "Bulgarian-Latin/BGN", false},
+    {"sr-Latin", "Serbian-Latin/BGN", false},
+    {"mk-Latin", "Macedonian-Latin/BGN", false},
+}};
+
+}  // namespace
+
+// The schemes, each made when a text first needs it.
+struct Romaniser::Schemes {
+    icu::Transliterator& AnyLatin() {
+        if (!any_latin) {
+            any_latin = FromId("Any-Latin");
         }
-        return *russian;
+        return *any_latin;
     }
 
-    std::unique_ptr<icu::Transliterator> russian;
-    std::unique_ptr<icu::Transliterator> ukrainian;
-    std::unique_ptr<icu::Transliterator> belarusian;
-    std::unique_ptr<icu::Transliterator> bulgarian;
-    std::unique_ptr<icu::Transliterator> serbian;
-    std::unique_ptr<icu::Transliterator> macedonian;
+    icu::Transliterator& ForCyrillic(Cyrillic language) {
+        auto index = static_cast<std::size_t>(language);
+        if (!cyrillic.at(index)) {
+            const BgnScheme& scheme = kCyrillicSchemes.at(index);
+            cyrillic.at(index) = FromRules(scheme.name, CyrillicRules(scheme.bgn, scheme.short_i));
+        }
+        return *cyrillic.at(index);
+    }
+
+    JapaneseReadings& Japanese() {
+        if (!japanese) {
+            japanese = std::make_unique<JapaneseReadings>();
+        }
+        return *japanese;
+    }
+
+    std::array<std::unique_ptr<icu::Transliterator>, kCyrillicSchemes.size()> cyrillic;
     // Greek (ISO 843, a letter for each letter: BGN/PCGN spells η, ι and υ
     // all as i), kana, Hangul, Arabic, Thai, the Indic scripts, and Han
     // (as pinyin) alike.
     std::unique_ptr<icu::Transliterator> any_latin;
-    JapaneseReadings japanese;
+    std::unique_ptr<JapaneseReadings> japanese;
 };
 
 Romaniser::Romaniser() = default;
@@ -333,21 +345,21 @@ icu::UnicodeString Romaniser::Latin(const icu::UnicodeString& run) {
     if (japanese_ && HoldsHan(text)) {
         std::string utf8;
         text.toUTF8String(utf8);
-        if (std::optional<std::string> read = schemes.japanese.Read(utf8)) {
+        if (std::optional<std::string> read = schemes.Japanese().Read(utf8)) {
             icu::UnicodeString kana = icu::UnicodeString::fromUTF8(*read);
-            schemes.any_latin->transliterate(kana);
+            schemes.AnyLatin().transliterate(kana);
             return WithMarksTheScreenHas(kana);
         }
         lacked_readings_ = true;
     }
     if (HoldsHan(text)) {  // Chinese (or Japanese without the dictionary), in pinyin
-        schemes.any_latin->transliterate(text);
+        schemes.AnyLatin().transliterate(text);
         return text;
     }
     if (script == USCRIPT_CYRILLIC) {
-        schemes.CyrillicScheme(cyrillic_).transliterate(text);
+        schemes.ForCyrillic(cyrillic_).transliterate(text);
     } else {
-        schemes.any_latin->transliterate(text);
+        schemes.AnyLatin().transliterate(text);
     }
     return WithMarksTheScreenHas(text, script == USCRIPT_GREEK);
 }
