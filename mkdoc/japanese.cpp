@@ -120,7 +120,10 @@ std::optional<std::string> JapaneseReadings::Read(std::string_view run) {
             read += ' ';
         }
         bool has_reading = fields.size() > kReading && fields[kReading] != "*";
-        read += HoldsKanji(surface) && has_reading ? fields[kReading] : surface;
+        if (HoldsKanji(surface) && !has_reading) {
+            return std::nullopt;
+        }
+        read += HoldsKanji(surface) ? fields[kReading] : surface;
         after_prefix = !fields.empty() && fields[kPartOfSpeech] == "接頭詞";
     }
     return read;

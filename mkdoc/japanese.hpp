@@ -25,7 +25,9 @@ class JapaneseReadings {
 
     // The UTF-8 run with each word that holds a kanji as its reading, and
     // a blank between words (none before an ending, an auxiliary verb or
-    // a suffix); nothing without the analyser.
+    // a suffix); nothing without the analyser, or where a word with kanji
+    // is none the dictionary knows (Chinese in the Japanese text, most
+    // likely).
     std::optional<std::string> Read(std::string_view run);
 
   private:

@@ -345,12 +345,13 @@ icu::UnicodeString Romaniser::Latin(const icu::UnicodeString& run) {
     if (japanese_ && HoldsHan(text)) {
         std::string utf8;
         text.toUTF8String(utf8);
-        if (std::optional<std::string> read = schemes.Japanese().Read(utf8)) {
+        JapaneseReadings& japanese = schemes.Japanese();
+        if (std::optional<std::string> read = japanese.Read(utf8)) {
             icu::UnicodeString kana = icu::UnicodeString::fromUTF8(*read);
             schemes.AnyLatin().transliterate(kana);
             return WithMarksTheScreenHas(kana);
         }
-        lacked_readings_ = true;
+        lacked_readings_ = lacked_readings_ || !japanese.Available();
     }
     if (HoldsHan(text)) {  // Chinese (or Japanese without the dictionary), in pinyin
         schemes.AnyLatin().transliterate(text);

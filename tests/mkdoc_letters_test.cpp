@@ -463,3 +463,20 @@ TEST(JapaneseReadings, WithoutTheDictionaryTheAccountSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, Change,
+    ::testing::Values(
+        // Kanji are Japanese once the text has shown kana, from that line on;
+        // a run with a word the dictionary does not know (simplified Chinese)
+        // stays pinyin.
+        ChangeCase{"KanaMakeTheKanjiAfterThemJapanese",
+                   "東京\nかな\n東京\n北京欢迎你\n",
+                   "dong jing\r\nkana\r\ntoukyou\r\nbei jing huan y\xA1ng ni\r\n",
+                   {"11 characters without a code page 437 glyph written as the nearest glyphs "
+                    "(lines 1, 2, 3, 4)"}}),
+    testing_support::ByName);
+
+}  // namespace

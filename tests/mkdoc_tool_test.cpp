@@ -18,8 +18,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
 #include "e2e_support.hpp"
 #include "posix/ending_signals.hpp"
 
@@ -544,6 +547,52 @@ TEST(MkdocTool, TheViewerShowsAWrappedText) {
 
 // Wrapped rows count towards the 1000 lines: 600 lines of two rows each
 // are refused, and the command offered keeps the lines that fit.
+// Code page 437 bytes of a line written as its glyphs in UTF-8.
+std::string Cp437Of(std::string_view glyphs) {
+    std::string bytes;
+    while (!glyphs.empty()) {
+        console::utf8::Decoded next = console::utf8::Decode(glyphs);
+        bytes += static_cast<char>(console::ByteOfGlyph(next.character).value_or('?'));
+        glyphs.remove_prefix(next.length);
+    }
+    return bytes;
+}
+
+// Lines in twelve scripts, each as the viewer must show it, spelled by
+// hand by its script's scheme: the real tool writes them and the viewer
+// shows them.
+TEST(MkdocTool, TheViewerShowsEveryScriptInLatinLetters) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Ελληνικά: ψυχή, 10 μm, β", "Ellêniká: psychê, 10 µm, ß"},
+        {"Щука и сука, объём, йод", "Shchuka i suka, ob\"yëm, ìod"},
+        {"Київ, гай", "Kyyiv, haì"},
+        {"Ђак, ћерка, чаша", "Djak, c'erka, chasha"},
+        {"България", "Bùlgariya"},
+        {"日本語の東京、こんにちは。", "nihongo no toukyou, kon'nichiha."},
+        {"北京欢迎你", "bei jing huan yíng ni"},
+        {"한국어", "hangug-eo"},
+        {"مرحبا", "mrh.ba."},
+        {"สวัสดี", "s-wa.s-dî"},
+        {"हिन्दी", "hindî"},
+        {"H₂O\tx⁴", "H2O     x4"},
+    };
+    std::string text;
+    std::string document;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [line, shown] : lines) {
+            text += line + "\n";
+            document += Cp437Of(shown) + "\r\n";
+        }
+    }
+    TempDir dir;
+    ToolRun run = RunTool({}, text, dir.Path());
+    ASSERT_EQ(0, run.status) << run.errors;
+    EXPECT_EQ(std::string::npos, run.errors.find("with no near glyph")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("2 tabs expanded to blanks")) << run.errors;
+    EXPECT_EQ(document, ReadFile(dir.PathOf(kDocumentFileName)));
+    ExpectTheViewerShowsEveryLine(dir);
+}
+
 TEST(MkdocTool, WrappingPastTheMostLinesIsRefused) {
     std::string text;
     for (int line = 1; line <= 600; ++line) {
