@@ -37,10 +37,12 @@ icu::UnicodeString Normalized(const icu::Normalizer2& form, const icu::UnicodeSt
 
 // BGN/PCGN spells й as y, like ы (Russian, Belarusian) or и (Ukrainian):
 // here it is ĭ, the short i its name says it is, as Bulgarian's BGN/PCGN
-// spells it. What the scheme leaves (Cyrillic letters of other languages)
-// goes through the library's own Latin spelling of Cyrillic.
+// spells it. The capital stays Y: the screen has no capital with a mark
+// near the breve, and Ы (or Ukrainian И) seldom begins a word. What the
+// scheme leaves (Cyrillic letters of other languages) goes through the
+// library's own Latin spelling of Cyrillic.
 std::string CyrillicRules(const char* scheme, bool short_i) {
-    std::string rules = short_i ? "\\u0439 > \\u012D ; \\u0419 > \\u012C ;\n" : "";
+    std::string rules = short_i ? "\\u0439 > \\u012D ;\n" : "";
     return rules + ":: " + scheme + " ;\n:: Cyrillic-Latin ;\n";
 }
 

@@ -63,7 +63,7 @@ TEST_P(Sample, ReadsAsWrittenByHand) {
 
 // Each expected line is the scheme's spelling worked out letter by letter:
 // BGN/PCGN for the Cyrillic languages (й as ì, a short i, where BGN/PCGN
-// has y; ь as ', ъ as "; the marks code page 437 lacks as signs: č as ch,
+// has y, but Й as Y; ь as ', ъ as "; the marks code page 437 lacks as signs: č as ch,
 // ć as c', đ as dj); Greek letter for letter, the letters code page 437
 // has as their glyphs, η as ê and ω as ô; kanji by their Japanese
 // readings, words apart; pinyin with the tone marks the screen has;
@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"Greek", "Ελληνικά: ψυχή, θεός, ώρα, 10 μm, β",
                    "Ellêniká: psychê, thεós, ôrα, 10 µm, ß"},
         SampleCase{"GreekLettersWithGlyphs", "αβΓπΣστμΦΘΩδφε", "αßΓπΣστµΦΘΩδφε"},
-        SampleCase{"Russian", "Щука и сука: шар, час, цех, жук, зуб, объём, йод, ты",
-                   "Shchuka i suka: shar, chas, tsekh, zhuk, zub, ob\"yëm, ìod, ty"},
+        SampleCase{"Russian", "Щука и сука: шар, час, цех, жук, зуб, объём, йод, ты, Йошкар-Ола",
+                   "Shchuka i suka: shar, chas, tsekh, zhuk, zub, ob\"yëm, ìod, ty, Yoshkar-Ola"},
         SampleCase{"Ukrainian", "Київ, їжак, ґанок, гай, щастя, Львів",
                    "Kyyiv, yizhak, ganok, haì, shchastya, L'viv"},
         SampleCase{"SerbianCyrillic", "Ђак, ћерка, џеп, љубав, њива, чаша, жена, шума",
