@@ -158,13 +158,14 @@ struct Spelled {
     char32_t letter;
     std::u32string_view latin;  // cppcheck-suppress unusedStructMember
 };
-constexpr std::array<Spelled, 10> kSpelled = {{
+constexpr std::array<Spelled, 11> kSpelled = {{
     {U'\u02B9', U"'"},   // ʹ, the soft sign
     {U'\u02BA', U"\""},  // ʺ, the hard sign
-    {U'\u02BB', U"'"},
+    {U'\u02BB', U"`"},   // ʻ, ayin in Hebrew
     {U'\u02BC', U"'"},
-    {U'\u02BE', U"'"},  // ʾ, hamza
-    {U'\u02BF', U"`"},  // ʿ, ayn
+    {U'\u02BE', U"'"},       // ʾ, hamza
+    {U'\u02BF', U"`"},       // ʿ, ayn
+    {U'\u0259', U"\u00EB"},  // ə as ë, as ISO 9985 spells Armenian ը
     {U'\u0111', U"dj"},
     {U'\u0110', U"Dj"},
     {U'\u0142', U"l/"},

@@ -167,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
             Letters(
                 "가까나다따라마바빠사싸아자짜차카타파하애야얘어에여예오와왜외요우워웨위유으의이")},
         AlphabetCase{"Arabic", "", Letters("ابتثجحخدذرزسشصضطظعغفقكلمنهوي")},
+        AlphabetCase{"Armenian", "", Letters("աբգդեզէըթժիլխծկհձղճմյնշոչպջռսվտրցւփքօֆ")},
+        AlphabetCase{"Georgian", "", Letters("აბგდევზთიკლმნოპჟრსტუფქღყშჩცძწჭხჯჰ")},
+        AlphabetCase{"Hebrew", "", Letters("אבגדהוזחטיכלמנסעפצקרשת")},
         AlphabetCase{"Thai", "", Letters("กขฃคฅฆงจฉชซฌญฎฏฐฑฒณดตถทธนบปผฝพฟภมยรฤลฦวศษสหฬอฮ")},
         AlphabetCase{"Devanagari", "", Letters("अआइईउऊऋएऐओऔकखगघङचछजझञटठडढणतथदधनपफबभमयरलवशषसह")}),
     testing_support::ByName);
