@@ -344,20 +344,21 @@ void Converter::Text(char32_t c) {
 }
 
 void Converter::WriteHeld(std::size_t count, bool table) {
-    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table, wrapper_ != nullptr);
+    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table, wrapper_ != nullptr,
+              Line());
     held_.Drop(count);
 }
 
-// The line's text as glyphs: into the rows to be wrapped, or into the
+// The text's `line` as glyphs: into the rows to be wrapped, or into the
 // document as one line.
-void Converter::WriteText(std::u32string_view text, bool table, bool rows) {
+void Converter::WriteText(std::u32string_view text, bool table, bool rows, int line) {
     std::string& out = rows ? line_out_ : document_;
     std::size_t before = out.size();
     glyphs_.Write(text, out, tally_, table);
     if (!rows) {
         KeepLineLength(document_, before, line_bytes_);
     } else if (line_out_.size() > kMostWrapHeld) {
-        WriteRows(false, Line());
+        WriteRows(false, line);
     }
 }
 
@@ -408,12 +409,12 @@ void Converter::EndLine() {
         waiting_ = WaitingLine{cells, line};
         ++account_.lines;
     } else if (wrapper_ && !draws) {
-        WriteText(cells, table, true);
+        WriteText(cells, table, true, line);
         Tally(line, tally_, false);
         WriteRows(true, line);
         rows_in_line_ = 0;
     } else {
-        WriteText(cells, table, false);
+        WriteText(cells, table, false, line);
         Tally(line, tally_, draws);
         document_ += viewer::kLineEnd;
         line_bytes_ = 0;

@@ -133,7 +133,7 @@ class Converter {
     void Character(char32_t c);
     void Text(char32_t c);
     void WriteHeld(std::size_t count, bool table);
-    void WriteText(std::u32string_view text, bool table, bool rows);
+    void WriteText(std::u32string_view text, bool table, bool rows, int line);
     void WriteRows(bool whole, int line);
     void RefuseTooMany();
     void EndLine();

@@ -297,6 +297,15 @@ std::string Rows(const std::vector<std::string>& rows) {
 
 const mkdoc::Options kWrap = {.wrap = true};
 
+// A word of `length` letters in rows of 79.
+std::string LongWordRows(std::size_t length) {
+    std::string document;
+    for (std::size_t at = 0; at < length; at += 79) {
+        document += std::string(std::min<std::size_t>(79, length - at), 'x') + "\r\n";
+    }
+    return document;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Wrap, Change,
     ::testing::Values(
@@ -326,6 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"1 control character left out (line 3)",
                     "2 lines longer than 79 columns wrapped into 4 rows (lines 1, 2)",
                     "1 row broken inside a word longer than a row (line 2)"},
+                   kWrap},
+        // A line so long that its rows are written as it is read: the
+        // account still names line 1 alone.
+        ChangeCase{"ALineWrittenInPiecesIsOneLine",
+                   std::string(9000, 'x') + "\na\n",
+                   LongWordRows(9000) + "a\r\n",
+                   {"1 line longer than 79 columns wrapped into 114 rows (line 1)",
+                    "113 rows broken inside a word longer than a row (line 1)"},
                    kWrap},
         // Blanks that fill the first row are no indent; the words all stay.
         ChangeCase{"AnOverLongLineOfBlanksFirst",
