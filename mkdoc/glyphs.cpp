@@ -117,9 +117,6 @@ bool IsSpace(char32_t c) {
     return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The character's own glyph, unless the viewer would obey its byte: then
-// (the bell's •, backspace's ◘, line feed's ◙, carriage return's ♪ and
-// Ctrl-Z's →) the character is written as near glyphs instead.
 // Letters drawn by a glyph code page 437 has under another name: β by
 // ß's, μ by the micro sign's.
 struct SameGlyph {
@@ -131,6 +128,9 @@ constexpr std::array<SameGlyph, 2> kSameGlyphs = {{
     {U'\u03BC', U'\u00B5'},
 }};
 
+// The character's own glyph, unless the viewer would obey its byte: then
+// (the bell's •, backspace's ◘, line feed's ◙, carriage return's ♪ and
+// Ctrl-Z's →) the character is written as near glyphs instead.
 std::optional<char> OwnGlyph(char32_t c) {
     const auto* same = std::find_if(kSameGlyphs.begin(), kSameGlyphs.end(),
                                     [&](const SameGlyph& s) { return s.letter == c; });
