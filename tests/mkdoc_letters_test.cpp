@@ -467,9 +467,15 @@ namespace {
 // Without the dictionary a Japanese text's kanji are spelled as Chinese,
 // and the account says why.
 TEST(JapaneseReadings, WithoutTheDictionaryTheAccountSaysSo) {
+    const char* given = std::getenv("MECABRC");  // a test run's own dictionary, if any
+    std::string kept = given != nullptr ? given : "";
     ASSERT_EQ(0, setenv("MECABRC", "no-such-mecabrc", 1));
     mkdoc::Conversion out = mkdoc::Convert("かな\n東京\n");
-    unsetenv("MECABRC");
+    if (given != nullptr) {
+        setenv("MECABRC", kept.c_str(), 1);
+    } else {
+        unsetenv("MECABRC");
+    }
     EXPECT_EQ("kana\r\ndong jing\r\n", out.document);
     std::vector<std::string> said = mkdoc::AccountOf(out.account);
     EXPECT_NE(said.end(),
