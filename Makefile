@@ -52,7 +52,7 @@ test: build asan windows
 # sample document is kept as UTF-8 text; docview-mkdoc writes it as the
 # viewer reads it, code page 437 bytes with CR LF line ends.
 demo:
-	@sh scripts/setup cmake g++ make pkg-config libicu-dev
+	@sh scripts/setup cmake g++ make pkg-config libicu-dev libmecab-dev mecab-ipadic-utf8
 	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview docview-mkdoc
 	@mkdir -p $(DEMO_DIR)

@@ -22,6 +22,7 @@ constexpr std::size_t kMostWrapHeld = 8192;
 // Code page 437 bytes the viewer obeys, and the glyphs nearest to theirs:
 // the bell's • as ∙, backspace's ◘ as ■.
 constexpr unsigned char kBell = 7;
+constexpr char kTab = '\t';  // expanded to blanks, as in any text
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kSmallDot = 0xF9;
 constexpr unsigned char kSquare = 0xFE;
@@ -165,11 +166,11 @@ bool Converter::TakeCp437(char c) {
     auto byte = static_cast<unsigned char>(c);
     if (c == viewer::kCtrlZ) {
         Decide(LineEnds::kCr);
-        account_.ctrl_z = line_begun_ ? Line() : std::max(account_.lines, 1);
+        account_.ctrl_z = line_begun_ ? Line() : std::max(text_lines_, 1);
         EndText();
         return false;
     }
-    if (c == viewer::kCr || c == viewer::kLf) {
+    if (c == viewer::kCr || c == viewer::kLf || c == kTab) {
         Take(static_cast<char32_t>(byte), 1);
     } else if (byte == kBell || byte == kBackspace) {
         Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
@@ -215,10 +216,11 @@ void Converter::EndText() {
     std::vector<int>& escaped = account_.escapes.lines;
     if (!escaped.empty() && escaped.back() == Line()) {
         escaped.pop_back();
-        if (account_.lines > 0 && (escaped.empty() || escaped.back() != account_.lines)) {
-            escaped.push_back(account_.lines);
+        if (text_lines_ > 0 && (escaped.empty() || escaped.back() != text_lines_)) {
+            escaped.push_back(text_lines_);
         }
     }
+    account_.kanji_as_chinese = glyphs_.LackedJapaneseReadings();
     ended_ = true;
 }
 
@@ -342,24 +344,32 @@ void Converter::Text(char32_t c) {
 }
 
 void Converter::WriteHeld(std::size_t count, bool table) {
-    std::string& out = wrapper_ ? line_out_ : document_;
-    std::size_t before = out.size();
-    glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), out, tally_, table);
+    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table, wrapper_ != nullptr,
+              Line());
     held_.Drop(count);
-    if (!wrapper_) {
+}
+
+// The text's `line` as glyphs: into the rows to be wrapped, or into the
+// document as one line.
+void Converter::WriteText(std::u32string_view text, bool table, bool rows, int line) {
+    std::string& out = rows ? line_out_ : document_;
+    std::size_t before = out.size();
+    glyphs_.Write(text, out, tally_, table);
+    if (!rows) {
         KeepLineLength(document_, before, line_bytes_);
     } else if (line_out_.size() > kMostWrapHeld) {
-        WriteRows(false);
+        WriteRows(false, line);
     }
 }
 
-// The rows of a wrapped line, or of the part of it that is complete.
-void Converter::WriteRows(bool whole) {
-    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole);
-    account_.broken.Add(Line(), made.hard_breaks);
+// The rows of a wrapped line (the text's `line`), or of the part of it
+// that is complete.
+void Converter::WriteRows(bool whole, int line) {
+    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole, rows_in_line_ == 0);
+    account_.broken.Add(line, made.hard_breaks);
     if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
         if (rows_in_line_ == 0) {
-            account_.wrapped.lines.push_back(Line());
+            account_.wrapped.lines.push_back(line);
         }
         account_.wrapped.count += static_cast<int>(made.rows.size());
     }
@@ -378,29 +388,37 @@ void Converter::WriteRows(bool whole) {
 
 void Converter::EndLine() {
     account_.controls.Add(Line(), held_.UnusedBackspaces());
-    const std::u32string& cells = held_.Cells();
+    int tabs = 0;
+    // A line written in pieces keeps its tabs, each to the next stop of
+    // the columns written.
+    std::u32string cells = line_cut_ ? held_.Cells() : ExpandedTabs(held_.Cells(), tabs);
+    account_.tabs.Add(Line(), tabs);
     if (waiting_) {
         WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
     }
     bool table = !line_cut_ && KeepsColumns(previous_, cells);
-    bool waits = !wrapper_ && !line_cut_ && !table && MayKeepColumns(cells);
+    // A line that draws (a table, box, block or line art) is never
+    // wrapped; under --wrap, one that may be the first of a table waits
+    // for the next line to say.
+    bool draws = !line_cut_ && (table || Draws(cells));
+    bool waits = !line_cut_ && !draws && (wrapper_ ? StartsAColumn(cells) : MayKeepColumns(cells));
     previous_ = line_cut_ ? std::u32string() : cells;
     int line = Line();
     ++text_lines_;
     if (waits) {
         waiting_ = WaitingLine{cells, line};
         ++account_.lines;
+    } else if (wrapper_ && !draws) {
+        WriteText(cells, table, true, line);
+        Tally(line, tally_, false);
+        WriteRows(true, line);
+        rows_in_line_ = 0;
     } else {
-        WriteHeld(cells.size(), table);
-        Tally(line, tally_);
-        if (wrapper_) {
-            WriteRows(true);
-            rows_in_line_ = 0;
-        } else {
-            document_ += viewer::kLineEnd;
-            line_bytes_ = 0;
-            ++account_.lines;
-        }
+        WriteText(cells, table, false, line);
+        Tally(line, tally_, draws);
+        document_ += viewer::kLineEnd;
+        line_bytes_ = 0;
+        ++account_.lines;
     }
     held_.Clear();
     tally_ = {};
@@ -409,26 +427,38 @@ void Converter::EndLine() {
     escapes_.EndLine();
 }
 
-// The line that waited, written now that the line after it is known.
+// The line that waited, written now that the line after it is known:
+// under --wrap, wrapped unless it is a table's.
 void Converter::WriteWaiting(bool table) {
+    if (wrapper_ && !table) {
+        LineTally kept = std::exchange(tally_, {});
+        glyphs_.Write(waiting_->cells, line_out_, tally_, false);
+        Tally(waiting_->line, tally_, false);
+        --account_.lines;  // counted when it began to wait; each row counts now
+        WriteRows(true, waiting_->line);
+        rows_in_line_ = 0;
+        tally_ = kept;
+        waiting_.reset();
+        return;
+    }
     LineTally tally;
     std::size_t before = document_.size();
     std::size_t line_bytes = 0;
     glyphs_.Write(waiting_->cells, document_, tally, table);
     KeepLineLength(document_, before, line_bytes);
-    Tally(waiting_->line, tally);
+    Tally(waiting_->line, tally, table);
     document_ += viewer::kLineEnd;
     waiting_.reset();
 }
 
-void Converter::Tally(int line, const LineTally& tally) {
+void Converter::Tally(int line, const LineTally& tally, bool draws) {
     account_.nearest.Add(line, tally.nearest);
     account_.replaced.Add(line, tally.replaced);
     if (tally.moved) {
         account_.moved.Add(line);
     }
-    if (!wrapper_ && tally.columns > viewer::ShownColumns) {
-        account_.long_lines.push_back({line, tally.columns});
+    if ((!wrapper_ || draws) && tally.columns > viewer::ShownColumns) {
+        account_.long_lines.push_back({line, tally.columns, !draws});
     }
 }
 

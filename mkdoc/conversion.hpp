@@ -39,6 +39,7 @@ struct Changes {
 struct LongLine {
     int line;
     int columns;
+    bool text = true;  // false: the line draws (art, a table), which --wrap leaves whole
 };
 
 // How many characters are looked at for an LF before a text is taken for
@@ -48,7 +49,7 @@ inline constexpr std::size_t kLineEndLook = std::size_t{64} * 1024;
 // How the text is read.
 struct Options {
     std::string encoding{};  // as -f names it; empty: UTF-8, or what a byte order mark says
-    bool wrap = false;       // --wrap: long lines broken at line-break opportunities
+    bool wrap = false;       // --wrap: long lines of text broken at blanks
 };
 
 // What had to change.
@@ -64,8 +65,10 @@ struct Account {
     Changes wrapped;            // long lines wrapped (--wrap); `count` is the rows they make
     Changes broken;             // words longer than a line, broken hard
     Changes moved;              // table lines whose columns moved, no spelling fitting
+    Changes tabs;               // tabs expanded to blanks, to every kTabWidth-th column
     std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
     std::string marked;         // the encoding a byte order mark named, but UTF-8
+    bool kanji_as_chinese = false;  // a Japanese text's kanji in pinyin: no dictionary
     std::vector<LongLine> long_lines;
 };
 
@@ -130,13 +133,14 @@ class Converter {
     void Character(char32_t c);
     void Text(char32_t c);
     void WriteHeld(std::size_t count, bool table);
-    void WriteRows(bool whole);
+    void WriteText(std::u32string_view text, bool table, bool rows, int line);
+    void WriteRows(bool whole, int line);
     void RefuseTooMany();
     void EndLine();
     void WriteWaiting(bool table);
-    void Tally(int line, const LineTally& tally);
+    void Tally(int line, const LineTally& tally, bool draws);
     void EndText();
-    int Line() const { return account_.lines + 1; }
+    int Line() const { return text_lines_ + 1; }  // the text's line, from 1
     bool IsRefused() const {
         return refusal_.not_utf8 || refusal_.not_encoded || refusal_.too_many_lines;
     }

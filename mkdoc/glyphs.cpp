@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "mkdoc/romaniser.hpp"
 #include "viewer/document_format.hpp"
 
 namespace mkdoc {
@@ -116,11 +117,25 @@ bool IsSpace(char32_t c) {
     return c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Letters drawn by a glyph code page 437 has under another name: β by
+// ß's, μ by the micro sign's.
+struct SameGlyph {
+    char32_t letter;
+    char32_t glyph;  // cppcheck-suppress unusedStructMember
+};
+constexpr std::array<SameGlyph, 2> kSameGlyphs = {{
+    {U'\u03B2', U'\u00DF'},
+    {U'\u03BC', U'\u00B5'},
+}};
+
 // The character's own glyph, unless the viewer would obey its byte: then
 // (the bell's •, backspace's ◘, line feed's ◙, carriage return's ♪ and
 // Ctrl-Z's →) the character is written as near glyphs instead.
 std::optional<char> OwnGlyph(char32_t c) {
-    std::optional<std::uint8_t> byte = console::ByteOfGlyph(c);
+    const auto* same = std::find_if(kSameGlyphs.begin(), kSameGlyphs.end(),
+                                    [&](const SameGlyph& s) { return s.letter == c; });
+    std::optional<std::uint8_t> byte =
+        console::ByteOfGlyph(same == kSameGlyphs.end() ? c : same->glyph);
     if (!byte || viewer::IsObeyed(*byte)) {
         return std::nullopt;
     }
@@ -183,12 +198,20 @@ bool PrintableAscii(std::u32string_view text) {
 
 }  // namespace
 
-// Any-Latin spells the letters of other scripts in Latin letters, with
-// accents; Latin-ASCII then takes each accent that has no glyph away.
+// The romaniser spells the letters of other scripts in Latin letters,
+// with accents (as does Any-Latin, for wide punctuation); Latin-ASCII then
+// takes each accent that has no glyph away; NFKC gives signs without a
+// glyph their plain form (₂ as 2).
 struct Transliterators {
     Transliterators()
         : any_latin(MakeTransliterator("Any-Latin")),
           latin_ascii(MakeTransliterator("Latin-ASCII")) {
+        UErrorCode compatible = U_ZERO_ERROR;
+        plain = icu::Normalizer2::getNFKCInstance(compatible);
+        if (U_FAILURE(compatible) || plain == nullptr) {
+            throw std::runtime_error(std::string("Unicode normalisation: ") +
+                                     u_errorName(compatible));
+        }
         UErrorCode status = U_ZERO_ERROR;
         graphemes.reset(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -218,6 +241,8 @@ struct Transliterators {
     std::unique_ptr<icu::Transliterator> any_latin;
     std::unique_ptr<icu::Transliterator> latin_ascii;
     std::unique_ptr<icu::BreakIterator> graphemes;
+    const icu::Normalizer2* plain = nullptr;
+    Romaniser romaniser;
 };
 
 namespace {
@@ -350,11 +375,11 @@ class LineGlyphs {
             return;
         }
         std::optional<char> glyph = OwnGlyph(base);
-        if (base != U'\t' && Transliterators::OfAnotherScript(base)) {
+        bool own = glyph && seen.size() == 1;  // a letter code page 437 has, as π or β
+        if (base != U'\t' && !own && Transliterators::OfAnotherScript(base)) {
             held_.append(ToUnicode(seen));
             ++held_graphemes_;
             held_width_ += width;
-            held_have_glyphs_ = held_have_glyphs_ && glyph && seen.size() == 1;
             return;
         }
         WriteHeld();
@@ -362,6 +387,7 @@ class LineGlyphs {
             WriteTab();
         } else if (table_ && IsBlank(base)) {
             WriteBlank(width);
+            tally_.nearest += base != U' ' ? 1 : 0;  // a space of another width, as a blank
         } else if (glyph) {
             Cell(std::string(1, *glyph), base, width);
             tally_.nearest += seen.size() > 1 ? 1 : 0;  // marks that do not compose are left out
@@ -381,16 +407,7 @@ class LineGlyphs {
             return;
         }
         AtCell(false);
-        if (held_have_glyphs_) {  // a word of Greek letters code page 437 has, as π or αβ
-            for (int32_t i = 0; i < held_.length(); i = held_.moveIndex32(i, 1)) {
-                PutGlyphs(static_cast<char32_t>(held_.char32At(i)));
-            }
-            source_ += held_width_;
-            Clear();
-            return;
-        }
-        latin_.any_latin->transliterate(held_);
-        int missing = PutLatin(Composed(held_));
+        int missing = PutLatin(Composed(latin_.romaniser.Latin(held_)));
         source_ += held_width_;
         int replaced = std::min(missing, held_graphemes_);
         tally_.replaced += replaced;
@@ -426,9 +443,11 @@ class LineGlyphs {
                category == U_MODIFIER_SYMBOL;
     }
 
-    // 、 as ",", followed by a blank where a word follows it.
+    // 、 as ",", followed by a blank where a word follows it. A mark on it
+    // (of whatever script) has nothing to sit on in the Latin sign, and is
+    // left out.
     void WritePunctuation(const std::u32string& seen, int width) {
-        icu::UnicodeString latin = ToUnicode(seen);
+        icu::UnicodeString latin(static_cast<UChar32>(seen.front()));
         latin_.any_latin->transliterate(latin);
         latin_.latin_ascii->transliterate(latin);
         AtCell(false);
@@ -452,13 +471,16 @@ class LineGlyphs {
         held_.remove();
         held_graphemes_ = 0;
         held_width_ = 0;
-        held_have_glyphs_ = true;
     }
 
     // A grapheme of no script (a sign, a symbol, an emoji) as Latin-ASCII
     // spells it, when it can; otherwise '?'.
     void WriteSign(const std::u32string& grapheme, int width) {
-        icu::UnicodeString ascii = ToUnicode(grapheme);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeString ascii = latin_.plain->normalize(ToUnicode(grapheme), status);
+        if (U_FAILURE(status)) {
+            ascii = ToUnicode(grapheme);
+        }
         latin_.latin_ascii->transliterate(ascii);
         std::string glyphs;
         for (int32_t i = 0; i < ascii.length(); i = ascii.moveIndex32(i, 1)) {
@@ -527,25 +549,33 @@ class LineGlyphs {
         source_ += width;
     }
 
-    // The blanks after the word the grapheme is in (up to a box line), less
-    // the one that keeps the columns apart; the end of the line has room
-    // for anything.
+    // The blanks at the end of the cell the grapheme is in (before a box
+    // line or a gap of two blanks or more), less the one that keeps the
+    // columns apart: what a longer spelling can take and move no column;
+    // the end of the line has room for anything. A single blank between
+    // words is no room: the words stay apart.
     int Room() const {
-        std::size_t at = next_ + 1;
         const std::vector<std::u32string>& all = *graphemes_;
-        while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
-               !IsBoxLine(all[at].front())) {
-            ++at;
+        for (std::size_t at = next_ + 1;;) {
+            while (at < all.size() && !IsBlank(all[at].front()) && all[at].front() != U'\t' &&
+                   !IsBoxLine(all[at].front())) {
+                ++at;
+            }
+            int blanks = 0;
+            while (at < all.size() && IsBlank(all[at].front())) {
+                blanks += WidthOf(all[at]);
+                ++at;
+            }
+            if (at == all.size()) {
+                return kTabWidth * kTabWidth * kTabWidth;  // nothing after it to move
+            }
+            if (all[at].front() == U'\t') {
+                return blanks;
+            }
+            if (blanks != 1 || IsBoxLine(all[at].front())) {
+                return blanks - 1;
+            }
         }
-        int blanks = 0;
-        while (at < all.size() && IsBlank(all[at].front())) {
-            blanks += WidthOf(all[at]);
-            ++at;
-        }
-        if (at == all.size()) {
-            return kTabWidth * kTabWidth * kTabWidth;  // nothing after it to move
-        }
-        return all[at].front() == U'\t' ? blanks : blanks - 1;
     }
 
     // The character's own glyph or our nearest ones; false when neither.
@@ -575,7 +605,6 @@ class LineGlyphs {
     icu::UnicodeString held_;
     int held_graphemes_ = 0;
     int held_width_ = 0;
-    bool held_have_glyphs_ = true;  // each held grapheme is one character with a glyph
 };
 
 // The columns where the line's text starts after a gap of two blanks or
@@ -606,6 +635,23 @@ std::vector<int> ColumnStarts(std::u32string_view line) {
 
 }  // namespace
 
+std::u32string ExpandedTabs(std::u32string_view line, int& tabs) {
+    std::u32string expanded;
+    int column = 0;
+    for (char32_t c : line) {
+        if (c != U'\t') {
+            expanded.push_back(c);
+            column += WidthOf(c);
+            continue;
+        }
+        int stop = (column / kTabWidth + 1) * kTabWidth;
+        expanded.append(static_cast<std::size_t>(stop - column), U' ');
+        column = stop;
+        ++tabs;
+    }
+    return expanded;
+}
+
 bool InColumns(std::u32string_view one, std::u32string_view other) {
     std::vector<int> starts = ColumnStarts(one);
     std::vector<int> others = ColumnStarts(other);
@@ -616,6 +662,16 @@ bool InColumns(std::u32string_view one, std::u32string_view other) {
 
 bool KeepsColumns(std::u32string_view previous, std::u32string_view line) {
     return std::any_of(line.begin(), line.end(), IsBoxLine) || InColumns(previous, line);
+}
+
+bool StartsAColumn(std::u32string_view line) {
+    return !ColumnStarts(line).empty();
+}
+
+bool Draws(std::u32string_view line) {
+    constexpr char32_t kLastBlock = 0x259F;  // the block elements and shades follow the box lines
+    return std::any_of(line.begin(), line.end(),
+                       [](char32_t c) { return c >= kFirstBoxLine && c <= kLastBlock; });
 }
 
 bool MayKeepColumns(std::u32string_view line) {
@@ -642,8 +698,13 @@ void GlyphWriter::Write(std::u32string_view text, std::string& out, LineTally& t
         return;
     }
     Transliterators& latin = Latin();
+    latin.romaniser.Notice(text);
     LineGlyphs line(latin, out, tally, table);
     line.Write(GraphemesOf(latin, Composed(ToUnicode(text))));
+}
+
+bool GlyphWriter::LackedJapaneseReadings() const {
+    return latin_ && latin_->romaniser.LackedReadings();
 }
 
 bool StartsAGrapheme(char32_t c) {

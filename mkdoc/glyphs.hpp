@@ -36,11 +36,20 @@ class GlyphWriter {
     // text took on a terminal (East Asian Width; an emoji takes two).
     void Write(std::u32string_view text, std::string& out, LineTally& tally, bool table = false);
 
+    // Whether kanji of a Japanese text were spelled as Chinese: the
+    // dictionary that gives their readings is missing.
+    bool LackedJapaneseReadings() const;
+
   private:
     Transliterators& Latin();
 
     std::unique_ptr<Transliterators> latin_;  // made when first needed
 };
+
+// The line with each tab expanded to blanks, up to the next column that
+// is a multiple of kTabWidth (in the columns its text takes on a
+// terminal); `tabs` counts the tabs expanded.
+std::u32string ExpandedTabs(std::u32string_view line, int& tabs);
 
 // Whether two lines are in columns: the text of one starts a column, after
 // a gap of two blanks or more or a tab, where the other's does too.
@@ -53,6 +62,11 @@ bool KeepsColumns(std::u32string_view previous, std::u32string_view line);
 // by the line after it: it starts a column, and it is not all ASCII, the
 // same either way.
 bool MayKeepColumns(std::u32string_view line);
+
+// Whether a line starts a column: text after a gap of two blanks or more.
+bool StartsAColumn(std::u32string_view line);
+// Whether a line draws: box lines, blocks or shades in it.
+bool Draws(std::u32string_view line);
 
 // Whether a run of held characters may end just before `c`: neither
 // composition nor a grapheme joins `c` to what comes before it.

@@ -104,10 +104,20 @@ std::vector<std::string> AccountOf(const Account& account) {
     if (account.broken.count > 0) {
         said.push_back(Said(account.broken, "row", "broken inside a word longer than a row"));
     }
+    if (account.tabs.count > 0) {
+        said.push_back(Said(
+            account.tabs, "tab",
+            "expanded to blanks, up to the next column of every " + std::to_string(kTabWidth)));
+    }
     if (account.moved.count > 0) {
         said.push_back("the columns moved on " + Count(account.moved.count, "table line") +
                        ", where no spelling fits the text's cells (" +
                        LineList(account.moved.lines) + ")");
+    }
+    if (account.kanji_as_chinese) {
+        said.emplace_back(
+            "kanji of this Japanese text spelled as Chinese, in pinyin: the dictionary that "
+            "gives their Japanese readings (MeCab's IPADIC in UTF-8) is not installed");
     }
     if (account.ctrl_z) {
         said.push_back("the text ends at its Ctrl-Z (line " + std::to_string(*account.ctrl_z) +
@@ -125,7 +135,8 @@ std::vector<std::string> AccountOf(const Account& account) {
         said.push_back(Count(more, "more line") + (more == 1 ? " is" : " are") + " longer than " +
                        std::to_string(viewer::ShownColumns) + " columns");
     }
-    if (!long_lines.empty()) {
+    if (std::any_of(long_lines.begin(), long_lines.end(),
+                    [](const LongLine& l) { return l.text; })) {
         said.emplace_back("--wrap breaks long lines at word ends instead of cutting them");
     }
     return said;

@@ -1,10 +1,10 @@
-// Long lines broken into rows the viewer shows whole, at the line-break
-// opportunities of the Unicode line breaking algorithm (UAX #14, through
-// the Unicode library's line break iterator), a word longer than a row
-// broken hard.
+// Long lines of text broken into rows the viewer shows whole, at blanks,
+// as a paragraph is filled: each row after the first indented as the
+// first is (or under a list item's text, where the line is one), and a
+// word longer than a row (a URL, a path) broken only where a row ends,
+// into the fewest rows.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,19 +19,21 @@ struct Rows {
 
 class Wrapper {
   public:
-    Wrapper();
-    ~Wrapper();
-    Wrapper(const Wrapper&) = delete;
-    Wrapper& operator=(const Wrapper&) = delete;
-
     // The rows of at most `width` columns the code page 437 `glyphs` of a
     // line make. Without `whole` the line goes on after them: its last row
-    // is left, from `rest`, for the text still to come.
-    Rows Wrap(std::string_view glyphs, int width, bool whole);
+    // is left, from `rest`, for the text still to come. `first` says the
+    // glyphs begin the line: their indent is then the rows' indent, for
+    // this call and the calls that go on with the same line.
+    Rows Wrap(std::string_view glyphs, int width, bool whole, bool first = true);
 
   private:
-    struct LineBreaks;  // the Unicode library's line break iterator
-    std::unique_ptr<LineBreaks> lines_;
+    std::size_t indent_ = 0;  // the blanks before each row after the line's first
 };
+
+// The indent the rows after a line's first take: the line's own blanks,
+// and under a list item (a bullet, or a number or letter with . or ) after
+// it, then a blank) as far as the item's text; none where that leaves
+// less than half the row.
+std::size_t HangingIndent(std::string_view glyphs, int width);
 
 }  // namespace mkdoc

@@ -102,9 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "\tx\nab\tc\n1234567\t8\n12345678\t9\n",
                        "        x\r\nab      c\r\n1234567 8\r\n12345678        9\r\n",
                        {}},
-        // A tab after a transliterated word counts the columns written.
+        // A tab is blanks to the next multiple of eight of the text's own
+        // columns, before its words are spelled: Жа takes two.
         ConversionCase{
-            "TabsAfterTransliteration", "\xD0\x96\xD0\xB0\tx\n", "Za      x\r\n", {.nearest = 2}},
+            "TabsAfterTransliteration", "\xD0\x96\xD0\xB0\tx\n", "Zha      x\r\n", {.nearest = 2}},
         ConversionCase{"TypographyToNearestGlyphs",
                        "\xE2\x80\x94\xE2\x80\x93\xE2\x80\x9Cq\xE2\x80\x9D\xE2\x80\x98s\xE2\x80\x99"
                        "\xE2\x80\xA6\xC2\xA0.\n",
@@ -128,29 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xD0\xBC\xD0\xB8\xD1\x80\n",
                        "Privet, mir\r\n",
                        {.nearest = 9}},
-        // Καλημέρα κόσμε, then 2πr: a word of Greek letters that all have
-        // glyphs keeps them.
+        // Καλημέρα κόσμε, then 2πr: the Greek letters code page 437 has
+        // keep their glyphs (α μ σ ε π), the others are spelled letter for
+        // letter, η as ê.
         ConversionCase{"GreekInLatinLetters",
                        "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1 "
                        "\xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5 2\xCF\x80r\n",
-                       "Kalem\x82ra k\xA2sme 2\xE3r\r\n",
-                       {.nearest = 13}},
+                       "K\xE0l\x88\xE6\x82r\xE0 k\xA2\xE5\xE6\xEE 2\xE3r\r\n",
+                       {.nearest = 7}},
         // こんにちは、ラーメン。 with its punctuation, and the long vowel
-        // mark inside the word.
+        // mark inside the word (its macron as a circumflex).
         ConversionCase{"JapaneseRomanised",
                        "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\xE3\x80\x81"
                        "\xE3\x83\xA9\xE3\x83\xBC\xE3\x83\xA1\xE3\x83\xB3\xE3\x80\x82\n",
-                       "kon'nichiha, ramen.\r\n",
+                       "kon'nichiha, r\x83men.\r\n",
                        {.nearest = 11}},
-        // Marks and modifier letters the transliteration leaves vanish: Arabic
-        // مرحبا بالعالم, Thai สวัสดี; fullwidth commas keep the blank they hold.
+        // Marks the screen lacks become signs after their letters: Arabic
+        // مرحبا بالعالم (ḥ as h., the alef's ạ as a., ʿ as `), Thai สวัสดี
+        // (s̄ as s-, ī as î); fullwidth commas keep the blank they hold.
         ConversionCase{"TransliterationLeavesNoQuestionMarks",
                        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
                        "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85 "
                        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 "
                        "a\xEF\xBC\x8C"
                        "b\xEF\xBC\x8C\n",
-                       "mrhba balalm swasdi a, b,\r\n",
+                       "mrh.ba. ba.l`a.lm s-wa.s-d\x8C a, b,\r\n",
                        {.nearest = 18}},
         // ┏━┓┃┗━┛ ╭╮╰╯ ┄┈╌ ┆: heavy, rounded and dashed lines as light ones.
         ConversionCase{"HeavyRoundedAndDashedBoxLines",
@@ -292,12 +295,13 @@ std::string Cp437Art() {
 }
 
 // The same bytes, but the bell and the backspace as the nearest glyphs
-// (∙ and ■), and nothing from the Ctrl-Z on.
+// (∙ and ■), the tab (in column 9) as blanks to column 17, and nothing
+// from the Ctrl-Z on.
 std::string Cp437ArtDocument() {
     std::string document = Cp437Art().substr(0, Cp437Art().find('\x1A'));
     std::replace(document.begin(), document.end(), '\x07', '\xF9');
     std::replace(document.begin(), document.end(), '\x08', '\xFE');
-    return document;
+    return document.replace(document.find('\t'), 1, std::string(8, ' '));
 }
 
 // Words to 100 columns, then a word of 100 letters.
@@ -309,8 +313,9 @@ const std::string kLongLines =
 // A box table in several scripts. ≠, … and ™ take a cell each, an emoji
 // and each Chinese and Japanese character two; where the Latin spelling is
 // longer, the blanks after it make up for it, and where they cannot, the
-// one-cell spelling (# . T ??) keeps the columns. 中文 spelled zhong wen is
-// longer than its blanks allow: that line's columns move.
+// one-cell spelling (# . T ??) keeps the columns. 中文, in a text with kana
+// read as Japanese, chuubun, is longer than its blanks allow: that line's
+// columns move.
 const std::string kMixedTable =
     "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
     "\xE2\x94\x80\xE2\x94\xAC\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80"
@@ -377,11 +382,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "Privet, mir\r\n",
                        {.nearest = 9},
                        {.encoding = "ISO-8859-5"}},
-        // 日本語のテキスト、です。 in Shift_JIS.
+        // 日本語のテキスト、です。 in Shift_JIS: its kanji read as Japanese.
         ConversionCase{"ShiftJis",
                        "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67"
                        "\x81\x41\x82\xC5\x82\xB7\x81\x42\n",
-                       "r\x8D ben yunotekisuto, desu.\r\n",
+                       "nihongo no tekisuto, desu.\r\n",
                        {.nearest = 12},
                        {.encoding = "Shift_JIS"}},
         ConversionCase{"Cp437ArtKeptByteForByte",
@@ -407,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n"
                        "\xB3 a!=b \xB3 x.y  \xB3\r\n"
                        "\xB3 ?? T \xB3 kana \xB3\r\n"
-                       "\xB3 zhong w\x82n \xB3 Da \xB3\r\n",
+                       "\xB3 chuubun \xB3 Da \xB3\r\n",
                        {.nearest = 9, .replaced = 1, .moved = 1}}),
     testing_support::ByName);
 

@@ -18,8 +18,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
 #include "e2e_support.hpp"
 #include "posix/ending_signals.hpp"
 
@@ -404,7 +407,7 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
         japanese +=
             "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x81\x41\x82\xC5"
             "\x82\xB7\x81\x42\n";
-        japanese_document += "r\x8D ben yunotekisuto, desu.\r\n";
+        japanese_document += "nihongo no tekisuto, desu.\r\n";
     }
     // Line and block art as DOS texts have it: frames, shades and blocks.
     std::string art;
@@ -463,13 +466,27 @@ TEST(MkdocTool, TheRefusalsSuggestedCommandReadsTheText) {
 // An old DOS file taken with -f cp437: every glyph byte from 1 to 254, and
 // line and block art, the same bytes in the document, and the same glyphs
 // on every row of the viewer, page by page.
+// A byte of a code page 437 text in the document: itself, but the bell and
+// backspace as the nearest glyphs (∙ and ■), and the tab, in column 9 of
+// the art below, as blanks to column 17.
+std::string ShownCp437Byte(int byte) {
+    constexpr int kBell = 7;
+    constexpr int kBackspace = 8;
+    constexpr int kTab = 9;
+    if (byte == kTab) {
+        return std::string(8, ' ');
+    }
+    int shown = byte == kBell ? 0xF9 : byte == kBackspace ? 0xFE : byte;
+    return std::string(1, static_cast<char>(shown));
+}
+
 TEST(MkdocTool, TheViewerShowsCp437ArtAsItWas) {
     std::string art;
     std::string document;
     for (int byte = 1; byte <= 254; ++byte) {
         if (byte != 10 && byte != 13 && byte != 26) {
             art += static_cast<char>(byte);
-            document += static_cast<char>(byte == 7 ? 0xF9 : byte == 8 ? 0xFE : byte);
+            document += ShownCp437Byte(byte);
         }
         if (byte % 16 == 15) {
             art += "\r\n";
@@ -530,6 +547,52 @@ TEST(MkdocTool, TheViewerShowsAWrappedText) {
 
 // Wrapped rows count towards the 1000 lines: 600 lines of two rows each
 // are refused, and the command offered keeps the lines that fit.
+// Code page 437 bytes of a line written as its glyphs in UTF-8.
+std::string Cp437Of(std::string_view glyphs) {
+    std::string bytes;
+    while (!glyphs.empty()) {
+        console::utf8::Decoded next = console::utf8::Decode(glyphs);
+        bytes += static_cast<char>(console::ByteOfGlyph(next.character).value_or('?'));
+        glyphs.remove_prefix(next.length);
+    }
+    return bytes;
+}
+
+// Lines in twelve scripts, each as the viewer must show it, spelled by
+// hand by its script's scheme: the real tool writes them and the viewer
+// shows them.
+TEST(MkdocTool, TheViewerShowsEveryScriptInLatinLetters) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Ελληνικά: ψυχή, 10 μm, β", "Ellêniká: psychê, 10 µm, ß"},
+        {"Щука и сука, объём, йод", "Shchuka i suka, ob\"yëm, ìod"},
+        {"Київ, гай", "Kyyiv, haì"},
+        {"Ђак, ћерка, чаша", "Djak, c'erka, chasha"},
+        {"България", "Bùlgariya"},
+        {"日本語の東京、こんにちは。", "nihongo no toukyou, kon'nichiha."},
+        {"北京欢迎你", "bei jing huan yíng ni"},
+        {"한국어", "hangug-eo"},
+        {"مرحبا", "mrh.ba."},
+        {"สวัสดี", "s-wa.s-dî"},
+        {"हिन्दी", "hindî"},
+        {"H₂O\tx⁴", "H2O     x4"},
+    };
+    std::string text;
+    std::string document;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [line, shown] : lines) {
+            text += line + "\n";
+            document += Cp437Of(shown) + "\r\n";
+        }
+    }
+    TempDir dir;
+    ToolRun run = RunTool({}, text, dir.Path());
+    ASSERT_EQ(0, run.status) << run.errors;
+    EXPECT_EQ(std::string::npos, run.errors.find("with no near glyph")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("2 tabs expanded to blanks")) << run.errors;
+    EXPECT_EQ(document, ReadFile(dir.PathOf(kDocumentFileName)));
+    ExpectTheViewerShowsEveryLine(dir);
+}
+
 TEST(MkdocTool, WrappingPastTheMostLinesIsRefused) {
     std::string text;
     for (int line = 1; line <= 600; ++line) {
