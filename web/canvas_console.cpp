@@ -33,8 +33,7 @@ EM_JS(int, PageNextKey, (char* name, int size), { return Module.page.nextKey(nam
 EM_JS(void, PageDiscardKeys, (), { Module.page.discardKeys(); });
 // Waits until a key press is waiting in the page.
 EM_ASYNC_JS(void, PageAwaitKey, (), { await Module.page.keyTyped(); });
-EM_ASYNC_JS(void, PageSleep, (double milliseconds),
-            { await new Promise(resolve = > setTimeout(resolve, milliseconds)); });
+EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Module.page.sleep(milliseconds); });
 // The run is over; a report in `colours` follows when they are not -1.
 EM_JS(void, PageRelease, (int colours), { Module.page.release(colours); });
 

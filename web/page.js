@@ -211,6 +211,11 @@ class Page {
     });
   }
 
+  sleep(milliseconds) {
+    ++this.sleeps;
+    return new Promise(resolve => setTimeout(resolve, milliseconds));
+  }
+
   release(colours) {
     this.running = false;
     this.reportColours = colours >= 0 ? colours : null;
