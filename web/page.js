@@ -50,6 +50,9 @@ class Page {
     this.sleeps = 0;
     this.glyphCache = new Map();
     this.wheelDelta = 0;
+    this.typed = 0;          // key presses queued since the start
+    this.lastKeyAt = null;   // when the last one was, and when the run ended
+    this.endedAt = null;
   }
 
   ready() {
@@ -180,6 +183,8 @@ class Page {
 
   queueKey(key, modifiers) {
     this.keys.push({key, modifiers});
+    ++this.typed;
+    this.lastKeyAt = performance.now();
     if (this.keyWaiter) {
       const wake = this.keyWaiter;
       this.keyWaiter = null;
@@ -256,6 +261,7 @@ class Page {
   }
 
   ended(status) {
+    this.endedAt = performance.now();
     this.running = false;
     this.waiting = false;
     this.status = status;
@@ -338,6 +344,9 @@ window.docview = {
   cells: () => Array.from(Module.page.cells, value => [value & 0xFF, value >> 8]),
   cursor: () => Module.page.cursor,
   waiting: () => Module.page.waiting && Module.page.keys.length === 0,
+  typed: () => Module.page.typed,
   status: () => Module.page.status,
-  bells: () => Module.page.bells,
+  sleeps: () => Module.page.sleeps,
+  // From the last key press to the end of the run, in milliseconds.
+  endingTime: () => Module.page.endedAt - Module.page.lastKeyAt,
 };
