@@ -536,6 +536,17 @@ describe('the screenshots', () => {
   });
 });
 
+// The program and its JS, before compression.
+const SIZE_LIMIT = 300 * 1024;
+
+test('keeps the wasm and the JS under 300 KB together', () => {
+  const size = ['docview.wasm', 'docview.js']
+                   .map(file => fs.statSync(path.join(PAGE_DIR, file)).size)
+                   .reduce((a, b) => a + b);
+  console.log(`docview.wasm and docview.js: ${size} bytes`);
+  assert.ok(size < SIZE_LIMIT, `${size} bytes`);
+});
+
 test('writes nothing to the page\'s console', () => {
   assert.deepEqual(consoleMessages, []);
 });
