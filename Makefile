@@ -192,12 +192,13 @@ format:
 WINDOWS_SOURCES := $(wildcard windows/*.cpp)
 MINGW_CXX_HEADERS := /usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
 lint: build windows
-	clang-tidy -p $(BUILD) --quiet $(wildcard console/*.cpp viewer/*.cpp posix/*.cpp mkdoc/*.cpp)
+	clang-tidy -p $(BUILD) --quiet $(wildcard console/*.cpp viewer/*.cpp posix/*.cpp mkdoc/*.cpp) \
+	    web/keys.cpp web/font_maker.cpp
 	clang-tidy -p $(WINDOWS_BUILD) --quiet --extra-arg=--target=x86_64-w64-mingw32 \
 	    --extra-arg=-isystem$(MINGW_CXX_HEADERS) --extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32 \
 	    $(WINDOWS_SOURCES) tests/windows/*.cpp
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-	    --inline-suppr --std=c++20 --language=c++ -I . console viewer posix windows mkdoc
+	    --inline-suppr --std=c++20 --language=c++ -I . console viewer posix windows mkdoc web
 
 # The unit tests built with clang as well, warnings as errors: CI's
 # second compiler.

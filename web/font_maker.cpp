@@ -116,7 +116,7 @@ std::map<char32_t, std::size_t> GlyphsByCharacter(const Bytes& bytes, const Font
 // pointers right and left as the full triangles.
 struct Equivalent {
     char32_t character;
-    char32_t drawn_as;
+    char32_t drawn_as;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::array<Equivalent, 2> kEquivalents = {{{0x25BA, 0x25B6}, {0x25C4, 0x25C0}}};
 
@@ -140,6 +140,20 @@ struct LoadedFont {
         return &bytes[font.start + found->second * kHeight];
     }
 };
+
+// The rows of the character's glyph in the first font that has it, or of
+// the character drawn in its place; nothing when no font has either.
+const std::uint8_t* GlyphRows(const std::vector<LoadedFont>& fonts, char32_t character) {
+    for (char32_t wanted : {character, DrawnAs(character)}) {
+        const auto found = std::find_if(fonts.begin(), fonts.end(), [&](const LoadedFont& font) {
+            return font.Rows(wanted) != nullptr;
+        });
+        if (found != fonts.end()) {
+            return found->Rows(wanted);
+        }
+    }
+    return nullptr;
+}
 
 bool ShowsBlank(std::size_t byte) {
     return byte == 0 || byte == kGlyphs - 1;
@@ -174,12 +188,7 @@ int main(int argc, char** argv) {
             continue;
         }
         char32_t character = console::GlyphOf(static_cast<std::uint8_t>(byte));
-        const std::uint8_t* rows = nullptr;
-        for (char32_t wanted : {character, DrawnAs(character)}) {
-            for (const LoadedFont& font : fonts) {
-                rows = rows != nullptr ? rows : font.Rows(wanted);
-            }
-        }
+        const std::uint8_t* rows = GlyphRows(fonts, character);
         if (rows == nullptr) {
             return Fail("no font has a glyph for byte " + std::to_string(byte));
         }
