@@ -105,7 +105,7 @@ windows: setup
 	cd $(WINDOWS_BUILD)/zip && LC_ALL=C.UTF-8 cmake -E tar cf ../$(WINDOWS_ZIP) --format=zip docview
 
 # The page: build-web/ holds index.html, docview.js, docview.wasm, the
-# font and the document, which is made from DOC (the sample unless told,
+# font with its licence and the document, which is made from DOC (the sample unless told,
 # as in make web DOC=notes.txt). The program is built with emscripten in
 # a tree of its own; the font is made from two of Debian's console fonts
 # of the VGA face, which together hold every glyph of code page 437.
@@ -129,6 +129,7 @@ web: setup
 	$(DEMO_BUILD)/docview-webfont $(WEB_BUILD)/font-8x16.bin \
 	    $(patsubst %.gz,$(WEB_BUILD)/fonts/%,$(notdir $(WEB_FONTS)))
 	rm -r $(WEB_BUILD)/fonts
+	cp web/font-licence.txt $(WEB_BUILD)/
 	$(DEMO_BUILD)/docview-mkdoc -C $(WEB_BUILD) --force $(DOC)
 
 # The page served from build-web/ on this machine only, until Ctrl-C.

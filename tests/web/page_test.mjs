@@ -522,6 +522,10 @@ describe('the screenshots', () => {
     await page.setViewport({width: 700, height: 500, deviceScaleFactor: 1});
     await page.waitForFunction(() => document.getElementById('screen').clientWidth === 640);
     assert.equal(await checkPixels(page, 'in a smaller window'), 1);
+    // Two device pixels to a CSS pixel: whole device pixels still.
+    await page.setViewport({width: 700, height: 500, deviceScaleFactor: 2});
+    await page.waitForFunction(() => document.getElementById('screen').clientWidth === 640);
+    assert.equal(await checkPixels(page, 'on a screen of twice the density'), 2);
     await page.close();
   });
 
