@@ -51,6 +51,7 @@ class Page {
     this.glyphCache = new Map();
     this.wheelDelta = 0;
     this.typed = 0;          // key presses queued since the start
+    this.cellsSent = 0;      // cells the program has sent to be drawn
     this.lastKeyAt = null;   // when the last one was, and when the run ended
     this.endedAt = null;
   }
@@ -130,6 +131,7 @@ class Page {
 
   // Pairs of (index, value): only the cells that changed are drawn.
   drawCells(changes) {
+    this.cellsSent += changes.length / 2;
     for (let i = 0; i < changes.length; i += 2) {
       this.cells[changes[i]] = changes[i + 1];
       this.drawCell(changes[i]);
@@ -345,6 +347,7 @@ window.docview = {
   cursor: () => Module.page.cursor,
   waiting: () => Module.page.waiting && Module.page.keys.length === 0,
   typed: () => Module.page.typed,
+  cellsSent: () => Module.page.cellsSent,
   status: () => Module.page.status,
   sleeps: () => Module.page.sleeps,
   // From the last key press to the end of the run, in milliseconds.

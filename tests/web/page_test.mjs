@@ -220,6 +220,21 @@ function between(top) {
   return replaceLine(text, glyphLine(25), status);
 }
 
+// How many cells two screens' texts differ in, by glyph or colours.
+function cellsThatDiffer(a, b) {
+  const [linesA, linesB] = [a.split('\n'), b.split('\n')];
+  let count = 0;
+  for (let row = 1; row <= ROWS; ++row) {
+    const lines = [glyphLine(row), foregroundLine(row), foregroundLine(row) + ROWS + 1];
+    const [cellsA, cellsB] = [linesA, linesB].map(
+        text => lines.map(line => Array.from(text[line])));
+    for (let column = 0; column < COLUMNS; ++column) {
+      count += lines.some((_, k) => cellsA[k][column] !== cellsB[k][column]) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
 function assertScreen(actual, wanted, what) {
   const got = actual.split('\n');
   const want = wanted.split('\n');
@@ -282,6 +297,34 @@ describe('the page', () => {
     await page.keyboard.up('Control');
     assert.equal(await page.evaluate(() => window.notReloaded), true);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.close();
+  });
+
+  // A key that changes nothing draws nothing; a move draws the cells that
+  // differ and no others.
+  test('draws only the cells that changed', async () => {
+    const page = await open('numbered');
+    const sent = () => page.evaluate(() => docview.cellsSent());
+    const before = await sent();
+    await press(page, 'x');
+    assert.equal(await sent(), before);
+    const top = await screenText(page);
+    await press(page, 'ArrowDown');
+    const moved = await screenText(page);
+    assert.equal(await sent() - before, cellsThatDiffer(top, moved));
+    await page.close();
+  });
+
+  test('leaves the keys to the browser while the viewer has not the focus', async () => {
+    const page = await open('numbered');
+    await page.evaluate(() => document.getElementById('screen').blur());
+    const typed = await page.evaluate(() => docview.typed());
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => docview.typed()), typed);
+    await page.click('#screen');
+    await press(page, 'PageDown');
+    assertScreen(await screenText(page), expected('viewer_between'), 'focus back');
     await page.close();
   });
 
