@@ -130,7 +130,7 @@ web: setup
 	    $(patsubst %.gz,$(WEB_BUILD)/fonts/%,$(notdir $(WEB_FONTS)))
 	rm -r $(WEB_BUILD)/fonts
 	cp web/font-licence.txt $(WEB_BUILD)/
-	$(DEMO_BUILD)/docview-mkdoc -C $(WEB_BUILD) --force $(DOC)
+	$(DEMO_BUILD)/docview-mkdoc --web $(WEB_BUILD) --force $(DOC)
 
 # The page served from build-web/ on this machine only, until Ctrl-C.
 web-demo: web
