@@ -314,7 +314,6 @@ class Page {
 }
 
 Module.page = new Page();
-Module.noInitialRun = false;
 Module.preRun = [() => {
   addRunDependency('docview-page');
   const page = Module.page;
