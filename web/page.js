@@ -313,6 +313,13 @@ class Page {
   }
 }
 
+// A page opened from its file may not fetch its own files: say so where
+// the reader looks, rather than leave the screen blank.
+const SERVED_ONLY = 'docview\'s page must come from a web server: make web-demo serves it';
+if (location.protocol === 'file:') {
+  document.getElementById('status').textContent = SERVED_ONLY;
+}
+
 Module.page = new Page();
 Module.preRun = [() => {
   addRunDependency('docview-page');

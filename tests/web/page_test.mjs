@@ -452,6 +452,13 @@ describe('the page', () => {
     await page.close();
   });
 
+  test('says it must be served when opened from its file', async () => {
+    const page = await browser.newPage();
+    await page.goto(`file://${path.resolve(PAGE_DIR, 'index.html')}`);
+    assert.match(await page.$eval('#status', status => status.textContent), /must come from a web server/);
+    await page.close();
+  });
+
   test('shows the document beside the page when none is named', async () => {
     const page = await open();
     const text = await screenText(page);
