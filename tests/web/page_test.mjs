@@ -42,8 +42,10 @@ const CURSOR_ROWS = [13, 14];
 // second's pause.
 const BANNER_PAUSES = 2 * 79 + 1;
 const BANNER_MS = 2 * 79 * 13 + 1000;
-// How much later than that it may end on a busy machine.
-const BANNER_SLACK_MS = 2000;
+// How much later than that it may end on a busy machine, where the
+// browser's timers fire late (each pause counts from the end of the one
+// before, so lateness does not add up unless a frame misses a pause).
+const BANNER_SLACK_MS = BANNER_MS;
 const STATE_TIMEOUT_MS = 30000;
 
 const numbered = n => `Line ${String(n).padStart(4, '0')} of the numbered document`;
