@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrowserKeyCase{"Backspace", {"Backspace"}, kKey, CharacterKey(8)},
         BrowserKeyCase{"CtrlC", {"c", false, false, true}, kInterrupt, Key{}},
         BrowserKeyCase{"CtrlShiftC", {"C", true, false, true}, kInterrupt, Key{}},
+        BrowserKeyCase{"CtrlBreak", {"Cancel", false, false, true}, kInterrupt, Key{}},
+        BrowserKeyCase{"AltC", {"c", false, true}, kKey, SpecialKey(46)},
         BrowserKeyCase{"CtrlR", {"r", false, false, true}, kKey, CharacterKey(18)},
         BrowserKeyCase{"CtrlL", {"l", false, false, true}, kKey, CharacterKey(12)},
         BrowserKeyCase{"CtrlAt", {"2", false, false, true}, kKey, SpecialKey(scan::kCtrlAt)},

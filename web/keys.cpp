@@ -44,6 +44,8 @@ constexpr std::array<std::string_view, 11> kModifierKeys = {
 };
 
 constexpr char kInterruptLetter = 'c';
+// Ctrl-Break, which browsers name by what the key does with Ctrl held.
+constexpr std::string_view kBreakKey = "Cancel";
 // Ctrl with a character from @ to _ (or its small letter) gives that
 // character's code less 64, as on the PC.
 constexpr char32_t kControlMask = 0x1F;
@@ -93,6 +95,9 @@ KeyAction CharacterAction(char32_t c, const KeyDown& event) {
 }  // namespace
 
 KeyAction ActionOf(const KeyDown& event) {
+    if (event.key == kBreakKey) {
+        return KeyAction{KeyAction::Kind::kInterrupt, {}};
+    }
     if (std::find(kModifierKeys.begin(), kModifierKeys.end(), event.key) != kModifierKeys.end()) {
         return KeyAction{};
     }

@@ -20,7 +20,8 @@ struct KeyDown {
 };
 
 // What a key press is to the console: a key for the queue, the interrupt
-// (Ctrl-C, as a terminal's line discipline makes it a signal), or nothing
+// (Ctrl-C, as a terminal's line discipline makes it a signal, and
+// Ctrl-Break, as on the PC), or nothing
 // (a modifier or lock pressed on its own).
 struct KeyAction {
     enum class Kind { kKey, kInterrupt, kNone };

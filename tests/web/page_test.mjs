@@ -406,22 +406,32 @@ describe('the page', () => {
     });
   }
 
-  test('ends with ^C and status 255 on Ctrl-C', async () => {
-    const page = await open('numbered');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('c');
-    await page.keyboard.up('Control');
-    assert.equal(await ending(page), 255);
-    let screen = expected('viewer_top');
-    const lines = screen.split('\n');
-    screen = replaceLine(screen, glyphLine(24), '^C' + lines[glyphLine(24)].slice(2));
-    screen = replaceLine(screen, foregroundLine(24), '77' + lines[foregroundLine(24)].slice(2));
-    screen = replaceLine(screen, foregroundLine(24) + ROWS + 1,
-                         '00' + lines[foregroundLine(24) + ROWS + 1].slice(2));
-    screen = screen.replace('cursor 1,24', 'cursor 1,25');
-    assertScreen(await screenText(page), screen, 'Ctrl-C');
-    await page.close();
-  });
+  const interrupts = {
+    'Ctrl-C': async page => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('c');
+      await page.keyboard.up('Control');
+    },
+    // Ctrl-Break, as the browser names it.
+    'Ctrl-Break': page => page.evaluate(() => document.getElementById('screen').dispatchEvent(
+        new KeyboardEvent('keydown', {key: 'Cancel', ctrlKey: true, bubbles: true}))),
+  };
+  for (const [name, interrupt] of Object.entries(interrupts)) {
+    test(`ends with ^C and status 255 on ${name}`, async () => {
+      const page = await open('numbered');
+      await interrupt(page);
+      assert.equal(await ending(page), 255);
+      let screen = expected('viewer_top');
+      const lines = screen.split('\n');
+      screen = replaceLine(screen, glyphLine(24), '^C' + lines[glyphLine(24)].slice(2));
+      screen = replaceLine(screen, foregroundLine(24), '77' + lines[foregroundLine(24)].slice(2));
+      screen = replaceLine(screen, foregroundLine(24) + ROWS + 1,
+                           '00' + lines[foregroundLine(24) + ROWS + 1].slice(2));
+      screen = screen.replace('cursor 1,24', 'cursor 1,25');
+      assertScreen(await screenText(page), screen, 'Ctrl-C');
+      await page.close();
+    });
+  }
 
   test('plays the closing banner on Escape and keeps its end, with status 0', async () => {
     const page = await open('numbered');
