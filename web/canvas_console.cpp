@@ -37,6 +37,7 @@ EM_ASYNC_JS(void, PageSleep, (double milliseconds), { await Module.page.sleep(mi
 // The run is over; a report in `colours` follows when they are not -1.
 EM_JS(void, PageRelease, (int colours), { Module.page.release(colours); });
 
+// The modifier bits of a key press the page reports.
 constexpr int kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
 // The longest `key` name the page reports ("AudioVolumeDown" and the
 // like), with room to spare.
@@ -44,6 +45,7 @@ constexpr int kLongestKeyName = 64;
 constexpr int kNoReport = -1;
 constexpr unsigned kColoursShift = 8;
 
+// A cell as the page takes it: the character, the colour byte above it.
 std::uint16_t CellValue(Cell cell) {
     return static_cast<std::uint16_t>(cell.character | (unsigned{cell.colours} << kColoursShift));
 }
@@ -52,6 +54,8 @@ class CanvasConsole : public Device {
   public:
     void Show(const Screen& screen, bool awaiting_key) override;
     void RingBell() override { PageRingBell(); }
+    // The canvas is the 80 x 25 cells and no more: nothing outside them
+    // to clear.
     void NoteClear(Colours /*colours*/) override {}
     void CollectKeys(Keyboard& keyboard, bool wait) override;
     bool BreakNoted() const override;
