@@ -447,6 +447,22 @@ describe('the page', () => {
     await page.close();
   });
 
+  // The note of an interrupt typed during one of the banner's pauses acts
+  // at the next write: ^C where the cursor stood, and 255.
+  test('ends the closing banner with ^C on Ctrl-C', async () => {
+    const page = await open('numbered');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => docview.sleeps() >= 10, {timeout: STATE_TIMEOUT_MS});
+    await interrupts['Ctrl-C'](page);
+    assert.equal(await ending(page), 255);
+    const lines = (await screenText(page)).split('\n');
+    const cursor = await page.evaluate(() => docview.cursor());
+    assert.equal(cursor.column, 1);
+    assert.ok(lines[glyphLine(cursor.row - 1)].includes('^C'), lines.slice(0, 4).join('\n'));
+    assert.ok(await page.evaluate(() => docview.sleeps()) < BANNER_PAUSES);
+    await page.close();
+  });
+
   test('starts again from the button and from Enter', async () => {
     const page = await open('numbered');
     await page.keyboard.press('Escape');
