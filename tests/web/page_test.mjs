@@ -109,6 +109,7 @@ function serve(request, response) {
 let server;
 let browser;
 let origin;
+let profile;  // the browser's profile, fresh for each run
 // Whatever reached any page's console: nothing should, on no fault.
 const consoleMessages = [];
 
@@ -122,17 +123,14 @@ before(async () => {
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args,
-    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'docview-chromium-')),
-  });
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'docview-chromium-'));
+  browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true, args, userDataDir: profile});
 });
 
 after(async () => {
   await browser?.close();
   server?.close();
+  if (profile) fs.rmSync(profile, {recursive: true, force: true});
 });
 
 // The browser itself notes every fetch that fails in the console, the
