@@ -27,9 +27,10 @@ const START_COLOURS = 0x07;  // light grey on black
 const CURSOR_FIRST_ROW = 13;
 const CURSOR_LAST_ROW = 14;
 // A turn of the wheel is three lines, as a terminal sends it: three
-// cursor keys. Browsers report a notch as 100 pixels or 3 lines.
+// cursor keys. Browsers report a notch as 3 lines, or as 50 to 100
+// pixels; a touchpad's small moves add up to one.
 const WHEEL_KEYS = 3;
-const PIXELS_A_NOTCH = 100;
+const PIXELS_A_NOTCH = 50;
 const LINES_A_NOTCH = 3;
 const SHIFT_BIT = 1, ALT_BIT = 2, CTRL_BIT = 4;
 // HTTP answers that mean the document is not there, rather than that it
