@@ -16,7 +16,7 @@ FUZZ_SECONDS  ?= 60
 FUZZ_JOBS     ?= 1
 
 .PHONY: all setup build asan test demo install uninstall deb clean format lint release bench fuzz cross clang
-.PHONY: windows
+.PHONY: windows web web-demo
 
 # The Windows console program, cross-built with mingw-w64 and linked
 # statically, its tests run under wine, and the zip for Windows users.
@@ -42,7 +42,7 @@ asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDOCVIEW_SANITIZE=ON -DDOCVIEW_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan windows
+test: build asan windows web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
@@ -108,6 +108,39 @@ windows: setup
 	rm -f $(WINDOWS_BUILD)/$(WINDOWS_ZIP)
 	cd $(WINDOWS_BUILD)/zip && LC_ALL=C.UTF-8 cmake -E tar cf ../$(WINDOWS_ZIP) --format=zip docview
 
+# The page: build-web/ holds index.html, docview.js, docview.wasm, the
+# font with its licence and the document, which is made from DOC (the sample unless told,
+# as in make web DOC=notes.txt). The program is built with emscripten in
+# a tree of its own; the font is made from two of Debian's console fonts
+# of the VGA face, which together hold every glyph of code page 437.
+WEB_BUILD    := build-web
+WASM_BUILD   := build-wasm
+DOC          ?= sample/guide.txt
+WEB_FONTS    := /usr/share/consolefonts/FullGreek-VGA16.psf.gz /usr/share/consolefonts/Uni2-VGA16.psf.gz
+WEB_FILES    := index.html docview.js docview.wasm
+# Debian's emscripten finds its JS modules only on Debian's node path.
+EMSCRIPTEN   := NODE_PATH=/usr/share/nodejs
+WEB_DEMO_PORT ?= 8038
+web: setup
+	@sh scripts/setup cmake g++ make pkg-config libicu-dev emscripten console-setup-linux
+	cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DDOCVIEW_TESTS=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target docview-mkdoc docview-webfont
+	$(EMSCRIPTEN) emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DDOCVIEW_WERROR=$(WERROR)
+	$(EMSCRIPTEN) cmake --build $(WASM_BUILD) -j $(JOBS)
+	rm -rf $(WEB_BUILD) && mkdir -p $(WEB_BUILD)/fonts
+	cd $(WASM_BUILD) && cp $(WEB_FILES) ../$(WEB_BUILD)/
+	for font in $(WEB_FONTS); do gzip -dc $$font > $(WEB_BUILD)/fonts/$$(basename $$font .gz); done
+	$(DEMO_BUILD)/docview-webfont $(WEB_BUILD)/font-8x16.bin \
+	    $(patsubst %.gz,$(WEB_BUILD)/fonts/%,$(notdir $(WEB_FONTS)))
+	rm -r $(WEB_BUILD)/fonts
+	cp web/font-licence.txt $(WEB_BUILD)/
+	$(DEMO_BUILD)/docview-mkdoc --web $(WEB_BUILD) --force $(DOC)
+
+# The page served from build-web/ on this machine only, until Ctrl-C.
+web-demo: web
+	@echo "docview's page: http://127.0.0.1:$(WEB_DEMO_PORT)/ (Ctrl-C stops the server)"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_DEMO_PORT)
+
 # PREFIX says where (/usr/local by default); DESTDIR, when set, is put in
 # front of it, for staging.
 install: release
@@ -157,19 +190,20 @@ deb: setup
 
 format:
 	clang-format -i console/*.cpp console/*.hpp viewer/*.cpp viewer/*.hpp posix/*.cpp posix/*.hpp windows/*.cpp windows/*.hpp tests/*.cpp tests/support/*.cpp tests/support/*.hpp \
-	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp
+	    tests/fuzz/*.cpp bench/*.cpp mkdoc/*.cpp mkdoc/*.hpp web/*.cpp web/*.hpp
 
 # The Windows files are linted against mingw-w64's headers, as the Windows
 # build compiles them.
 WINDOWS_SOURCES := $(wildcard windows/*.cpp)
 MINGW_CXX_HEADERS := /usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++
 lint: build windows
-	clang-tidy -p $(BUILD) --quiet $(wildcard console/*.cpp viewer/*.cpp posix/*.cpp mkdoc/*.cpp)
+	clang-tidy -p $(BUILD) --quiet $(wildcard console/*.cpp viewer/*.cpp posix/*.cpp mkdoc/*.cpp) \
+	    web/keys.cpp web/font_maker.cpp
 	clang-tidy -p $(WINDOWS_BUILD) --quiet --extra-arg=--target=x86_64-w64-mingw32 \
 	    --extra-arg=-isystem$(MINGW_CXX_HEADERS) --extra-arg=-isystem$(MINGW_CXX_HEADERS)/x86_64-w64-mingw32 \
 	    $(WINDOWS_SOURCES) tests/windows/*.cpp
 	cppcheck --quiet --error-exitcode=1 --enable=warning,style,performance,portability \
-	    --inline-suppr --std=c++20 --language=c++ -I . console viewer posix windows mkdoc
+	    --inline-suppr --std=c++20 --language=c++ -I . console viewer posix windows mkdoc web
 
 # The unit tests built with clang as well, warnings as errors: CI's
 # second compiler.
@@ -192,4 +226,4 @@ cross: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(DEMO_BUILD) $(RELEASE_BUILD) $(DEB_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD) build-cross \
-	    $(WINDOWS_BUILD)
+	    $(WINDOWS_BUILD) $(WEB_BUILD) $(WASM_BUILD)

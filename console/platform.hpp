@@ -1,7 +1,8 @@
 // What the run needs of the operating system it is built for: the console
 // device and the process's start-up and ending. One implementation per
-// platform, chosen by the build: posix/platform.cpp (the terminal)
-// and windows/console.cpp (the Win32 console).
+// platform, chosen by the build: posix/platform.cpp (the terminal),
+// windows/console.cpp (the Win32 console) and web/canvas_console.cpp (a
+// canvas in a web page).
 #pragma once
 
 #include <memory>

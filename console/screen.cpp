@@ -9,8 +9,8 @@
 namespace console {
 namespace {
 
-static_assert(std::ranges::all_of(kWriteControls,
-                                  [](char c) { return c <= kHighestWriteControl; }));
+static_assert(std::all_of(kWriteControls.begin(), kWriteControls.end(),
+                          [](char c) { return c <= kHighestWriteControl; }));
 
 bool IsControl(char byte) {
     return IsWriteControl(static_cast<std::uint8_t>(byte));

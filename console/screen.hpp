@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -82,9 +81,13 @@ inline constexpr Colours kStartColours = MakeColours(kLightGrey, kBlack);
 struct Cell {
     std::uint8_t character = ' ';
     Colours colours = kStartColours;
-    // Two cells are equal when their two bytes are, compared at once.
-    friend constexpr bool operator==(Cell a, Cell b) {
-        return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
+    // Two cells are equal when their two bytes are, compared at once as
+    // one 16-bit value (the same value whatever the byte order).
+    friend constexpr bool operator==(Cell a, Cell b) { return BytesOf(a) == BytesOf(b); }
+
+  private:
+    static constexpr std::uint16_t BytesOf(Cell cell) {
+        return static_cast<std::uint16_t>(cell.character | (unsigned{cell.colours} << 8U));
     }
 };
 static_assert(sizeof(Cell) == sizeof(std::uint16_t), "a cell is its two bytes");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,7 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 const std::string kUsage =
-    "usage: docview-mkdoc [-C DIR] [--force] [-f ENCODING] [-w] [FILE]\n"
+    "usage: docview-mkdoc [-C DIR | --web DIR] [--force] [-f ENCODING] [-w] [FILE]\n"
     "Writes " +
     std::string(viewer::DocumentFileName) +
     ", the document docview shows, into DIR (the current\n"
@@ -38,6 +39,7 @@ const std::string kUsage =
     "with LF, CR LF or CR line ends, in UTF-8 unless a byte order mark or -f says\n"
     "otherwise.\n"
     "  -C DIR                 write the document into DIR\n"
+    "  --web DIR              write it beside docview's web page in DIR (make web)\n"
     "  --force                replace a document that is there\n"
     "  -f, --from-code ENC    read the text in encoding ENC (windows-1252, UTF-16,\n"
     "                         Shift_JIS, ... as iconv names them); cp437 keeps an old\n"
@@ -59,6 +61,7 @@ struct Options {
     std::string directory = ".";
     std::string file;  // empty: standard input
     bool force = false;
+    bool web = false;  // the directory holds the web page
     mkdoc::Options reading;
 };
 
@@ -127,11 +130,12 @@ Options ParseArguments(int argc, char** argv) {
                 UsageError("unknown encoding " + mkdoc::Shown(options.reading.encoding) +
                            " (iconv -l lists encodings by name)");
             }
-        } else if (arg == "-C") {
+        } else if (arg == "-C" || arg == "--web") {
             if (++i >= argc) {
-                UsageError("-C needs a directory");
+                UsageError(std::string(arg) + " needs a directory");
             }
             options.directory = argv[i];
+            options.web = arg == "--web";
         } else {
             UsageError("unknown option " + mkdoc::Shown(arg));
         }
@@ -164,6 +168,21 @@ void CheckDirectory(const std::string& directory) {
     }
     if (!S_ISDIR(status.st_mode)) {
         Fail("cannot write in " + mkdoc::Shown(directory) + ": not a directory");
+    }
+}
+
+// The web page's own files, without which a directory holds no page.
+constexpr std::array<std::string_view, 3> kPageFiles = {"index.html", "docview.js", "docview.wasm"};
+
+// A document for the web page goes where the page is.
+void CheckPage(const std::string& directory) {
+    for (std::string_view file : kPageFiles) {
+        struct stat status {};
+        std::string path = directory + "/" + std::string(file);
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            Fail(mkdoc::Shown(directory) + " holds no docview web page (no " + std::string(file) +
+                 "); make web builds one in build-web");
+        }
     }
 }
 
@@ -291,6 +310,9 @@ int main(int argc, char** argv) {
     mkdoc::TemporaryFile::RemoveOnSignals();
     Options options = ParseArguments(argc, argv);
     CheckDirectory(options.directory);
+    if (options.web) {
+        CheckPage(options.directory);
+    }
     int text = OpenText(options);
     mkdoc::Account account = WriteDocument(options, text);
     bool said = true;

@@ -672,6 +672,12 @@ TEST(MkdocTool, RefusesBadInputAndPlaces) {
                   1,
                   "cannot write in \\x1B[2Jgone"},
              Case{"not a directory", {"-C", "plain.txt"}, "x\n", 1, "not a directory"},
+             Case{"no web page in the directory",
+                  {"--web", "."},
+                  "x\n",
+                  1,
+                  ". holds no docview web page (no index.html); make web builds one"},
+             Case{"--web without a directory", {"--web"}, "x\n", 2, "--web needs a directory"},
              Case{"unknown option", {"--frce"}, "x\n", 2, "unknown option --frce"},
              Case{"an option with an escape sequence",
                   {"--\x1B]2;x\x07"},
@@ -701,6 +707,23 @@ TEST(MkdocTool, ReadsAFileIntoAnotherDirectory) {
     struct stat status {};
     ASSERT_EQ(0, stat(dir.PathOf("out/" + kDocumentFileName).c_str(), &status));
     EXPECT_EQ(0644u, status.st_mode & 0777u);  // as the umask allows
+}
+
+// The page's document goes beside the page, once its files are all there.
+TEST(MkdocTool, WritesTheDocumentBesideTheWebPage) {
+    TempDir dir;
+    dir.WriteDocument("for the page\r\n", "notes.txt");
+    std::filesystem::create_directory(dir.PathOf("page"));
+    for (const char* file : {"index.html", "docview.js", "docview.wasm"}) {
+        ToolRun refused = RunTool({"--web", "page", "notes.txt"}, "", dir.Path());
+        EXPECT_EQ(1, refused.status) << file;
+        EXPECT_NE(std::string::npos, refused.errors.find(std::string("(no ") + file + ")"))
+            << refused.errors;
+        dir.WriteDocument("", std::string("page/") + file);
+    }
+    ToolRun run = RunTool({"--web", "page", "notes.txt"}, "", dir.Path());
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_EQ("for the page\r\n", ReadFile(dir.PathOf("page/" + kDocumentFileName)));
 }
 
 // Every signal whose default ends a program, by the rule both programs

@@ -213,7 +213,8 @@ void ReadBuffer::Reserve(std::size_t size) {
     }
     std::size_t page = PageSize();
     storage_.reset();
-    storage_ = std::make_unique_for_overwrite<char[]>(size + page);
+    // Left uninitialised, as the read fills it.
+    storage_ = std::unique_ptr<char[]>(new char[size + page]);
     auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
     data_ = storage_.get() + (page - address % page) % page;
     room_ = size;

@@ -1,8 +1,8 @@
 // The document reader's calls into the file system, one implementation per
-// platform, chosen by the build: posix/file_calls.cpp and
-// windows/file_calls.cpp. Each failure gives the error number the
-// run ends with, the DOS code of what went wrong (shared.hpp's
-// ErrorNumberOf, from the platform's own table).
+// platform, chosen by the build: posix/file_calls.cpp,
+// windows/file_calls.cpp and web/file_calls.cpp. Each failure gives the
+// error number the run ends with, the DOS code of what went wrong
+// (shared.hpp's ErrorNumberOf, from the platform's own table).
 #pragma once
 
 #include <cstddef>
