@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/row_mask.hpp"
 #include "console/sequences.hpp"
 
 namespace console {
@@ -578,10 +579,19 @@ struct Shift {
     int gain = 0;  // rows that would not need drawing again
 };
 
-// `after` is a frame as shown (blanks made spaces), so rows compare as bytes.
+// The cells of a row of `after`, a frame as shown (blanks made spaces),
+// that differ from a row of `shown`, among the first `columns`.
+RowMask DifferingInRow(const Frame& after, int row, const Frame& shown, int shown_row,
+                       int columns) {
+    return DifferingCells(&after.At(1, row), &shown.At(1, shown_row)) &
+           RowMask::FirstCells(columns);
+}
+
 bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int columns) {
-    return std::memcmp(&after.At(1, row), &shown.At(1, shown_row),
-                       sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
+    if (columns == kColumns) {
+        return RowsAlike(&after.At(1, row), &shown.At(1, shown_row));
+    }
+    return DifferingInRow(after, row, shown, shown_row, columns).None();
 }
 
 // A row's cells hashed eight bytes at a time, each word mixed with its
@@ -717,22 +727,6 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     return best;
 }
 
-// Cells are looked at four at a time where they are only compared: a cell
-// is two bytes with no padding.
-constexpr int kWordCells = sizeof(std::uint64_t) / sizeof(Cell);
-std::uint64_t CellWord(const Cell* cells) {
-    static_assert(std::has_unique_object_representations_v<Cell>);
-    std::uint64_t word = 0;
-    std::memcpy(&word, cells, sizeof word);
-    return word;
-}
-// The word of four cells alike.
-std::uint64_t RepeatedCell(Cell cell) {
-    std::array<Cell, kWordCells> cells{};
-    cells.fill(cell);
-    return CellWord(cells.data());
-}
-
 // Where the row's trailing run of blanks in one colour pair begins, and the
 // colours; the row's last column + 1 when it does not end in a blank. The
 // frame is one as shown, its blanks all spaces.
@@ -741,17 +735,9 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
     if (last.character != ' ') {
         return {columns + 1, last.colours};
     }
-    const std::uint64_t blanks = RepeatedCell(last);
-    // Column c is cells[c - 1]; the blanks run from column `start` on.
-    const Cell* cells = &frame.At(1, row);
-    int start = columns;
-    while (start > kWordCells && CellWord(cells + start - 1 - kWordCells) == blanks) {
-        start -= kWordCells;
-    }
-    while (start > 1 && cells[start - 2] == last) {
-        --start;
-    }
-    return {start, last.colours};
+    // Column c is index c - 1: the blanks start right after the last cell
+    // unlike them.
+    return {LastUnlike(&frame.At(1, row), last, columns) + 2, last.colours};
 }
 
 // What still differs on a row after the scroll: a run of cells in one
@@ -767,71 +753,48 @@ struct Change {
 // with the run before it on the row (the last of `changes`, unless the row
 // has none from index `row_first` on): that run is in the same colours, the
 // cells between them, which the terminal shows as the frame has them, are
-// too, and writing those again is no longer than moving over them. Drawing
-// the runs apart would write them so; drawn as one, they take one change.
+// too (no colour change among them, nor at `start`), and writing those
+// again is no longer than moving over them. Drawing the runs apart would
+// write them so; drawn as one, they take one change.
 bool JoinsRunBefore(const Painter& painter, const std::vector<Change>& changes,
-                    std::size_t row_first, const Cell* want, std::size_t start) {
-    if (changes.size() == row_first || changes.back().colours != want[start].colours) {
+                    std::size_t row_first, const Cell* want, int start,
+                    const RowMask& colour_changes) {
+    if (changes.size() == row_first) {
         return false;
     }
     const Change& before = changes.back();
-    std::size_t between =
-        static_cast<std::size_t>(before.column) - 1 + static_cast<std::size_t>(before.length);
-    if (!painter.RewritesGapAfter(want[between - 1], want + between,
-                                  static_cast<int>(start - between))) {
-        return false;
-    }
-    return std::all_of(want + between, want + start,
-                       [&](const Cell& cell) { return cell.colours == before.colours; });
+    int between = before.column - 1 + before.length;
+    return colour_changes.NextSet(between) > start &&
+           painter.RewritesGapAfter(want[between - 1], want + between, start - between);
 }
 
-// The runs of one row that differ, in one colour pair each, and its blank
-// end when erasing it is cheaper than writing it.
+// The runs of one row that differ (`differing`, the cells that do), in one
+// colour pair each, and its blank end when erasing it is cheaper than
+// writing it. The runs are found in the masks, a row at a time.
 void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
-                       std::vector<Change>& changes) {
+                       const RowMask& differing, std::vector<Change>& changes) {
     auto [tail, tail_colours] = BlankTail(wanted, row, columns);
-    // Counted only as far as it takes to know that erasing pays, passing
-    // over blanks that already show a word at a time.
-    const Cell blank{' ', tail_colours};
-    const std::uint64_t blanks = RepeatedCell(blank);
-    int differing_blanks = 0;
-    for (int column = tail; column <= columns && differing_blanks < kBlanksWorthAnErase;) {
-        const Cell* shown = &painter.Showing(column, row);
-        if (column + kWordCells - 1 <= columns && CellWord(shown) == blanks) {
-            column += kWordCells;
-            continue;
-        }
-        differing_blanks += *shown != blank ? 1 : 0;
-        ++column;
-    }
+    // The tail's cells are blanks as the frame has them: those that differ
+    // are those the terminal does not show so.
+    int differing_blanks = (differing & ~RowMask::FirstCells(tail - 1)).Count();
     bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
-    auto last = static_cast<std::size_t>(erase ? tail - 1 : columns);
-    // The row's cells, from column 1 at index 0; stretches alike are
-    // passed over a word at a time.
+    const int last = erase ? tail - 1 : columns;
+    const RowMask to_draw = differing & RowMask::FirstCells(last);
+    // The row's cells, from column 1 at index 0.
     const Cell* want = &wanted.At(1, row);
-    const Cell* shown = &painter.Showing(1, row);
+    const RowMask colour_changes = ColourChanges(want);
+    // A run stops at the first cell not to draw, or whose colours change.
+    const RowMask run_ends = ~to_draw | colour_changes;
     const std::size_t row_first = changes.size();
-    for (std::size_t i = 0; i < last;) {
-        if (i + kWordCells <= last && CellWord(shown + i) == CellWord(want + i)) {
-            i += kWordCells;
-            continue;
-        }
-        if (shown[i] == want[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t start = i;
-        Colours colours = want[i].colours;
-        while (i < last && shown[i] != want[i] && want[i].colours == colours) {
-            ++i;
-        }
-        if (JoinsRunBefore(painter, changes, row_first, want, start)) {
+    for (int start = to_draw.NextSet(0); start < last;) {
+        int end = run_ends.NextSet(start + 1);
+        if (JoinsRunBefore(painter, changes, row_first, want, start, colour_changes)) {
             Change& before = changes.back();
-            before.length = static_cast<int>(i) + 1 - before.column;
+            before.length = end + 1 - before.column;
         } else {
-            changes.push_back(
-                {static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
+            changes.push_back({start + 1, row, end - start, want[start].colours});
         }
+        start = to_draw.NextSet(end);
     }
     if (erase) {
         changes.push_back({tail, row, 0, tail_colours});
@@ -844,8 +807,9 @@ std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, 
     std::vector<Change> changes;
     changes.reserve(std::size_t{2} * kColumns);
     for (int row = 1; row <= rows; ++row) {
-        if (!SameRow(wanted, row, painter.Shows(), row, columns)) {
-            CollectRowChanges(painter, wanted, row, columns, changes);
+        RowMask differing = DifferingInRow(wanted, row, painter.Shows(), row, columns);
+        if (!differing.None()) {
+            CollectRowChanges(painter, wanted, row, columns, differing, changes);
         }
     }
     return changes;
@@ -907,9 +871,12 @@ void DrawOutsideInPen(Painter& painter, const Frame& wanted, Region block, int r
     }
     std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
-        bool outside = row < block.top || row > block.bottom;
-        if (outside && !SameRow(wanted, row, painter.Shows(), row, columns)) {
-            CollectRowChanges(painter, wanted, row, columns, changes);
+        if (row >= block.top && row <= block.bottom) {
+            continue;
+        }
+        RowMask differing = DifferingInRow(wanted, row, painter.Shows(), row, columns);
+        if (!differing.None()) {
+            CollectRowChanges(painter, wanted, row, columns, differing, changes);
         }
     }
     for (const Change& change : changes) {
