@@ -57,10 +57,10 @@ void AppendNumber(std::string& out, int n) {
     out.append(digits.begin(), end);
 }
 
-// Appends the SGR parameters that set one half of a colour pair: 38 or 48
+// The SGR parameters that set one half of a colour pair: 38 or 48
 // with the colour itself, or in 16 colours 30-37 and 90-97 for the
 // foreground and 40-47 for the background.
-void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
+void BuildHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
     bool foreground = half == Half::kForeground;
     int extended = foreground ? seq::kExtendedForeground : seq::kExtendedBackground;
     switch (mode) {
@@ -91,6 +91,39 @@ void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
                : colour < 8 ? seq::kForegroundBase
                             : seq::kBrightForegroundBase;
     AppendNumber(out, base + AnsiOf(colour));
+}
+
+// Those parameters for every colour, as either half, in every colour mode:
+// made once, when first needed, and then only copied.
+struct HalfSgrs {
+    std::array<std::string, 16> foreground;
+    std::array<std::string, 8> background;
+};
+constexpr std::size_t kColourModes = 3;
+const HalfSgrs& HalfSgrsFor(ColourMode mode) {
+    static const std::array<HalfSgrs, kColourModes> tables = [] {
+        std::array<HalfSgrs, kColourModes> made;
+        for (std::size_t m = 0; m < kColourModes; ++m) {
+            auto each_mode = static_cast<ColourMode>(m);
+            for (std::size_t c = 0; c < made[m].foreground.size(); ++c) {
+                BuildHalfSgr(made[m].foreground[c], each_mode, Half::kForeground,
+                             static_cast<int>(c));
+            }
+            for (std::size_t c = 0; c < made[m].background.size(); ++c) {
+                BuildHalfSgr(made[m].background[c], each_mode, Half::kBackground,
+                             static_cast<int>(c));
+            }
+        }
+        return made;
+    }();
+    return tables[static_cast<std::size_t>(mode)];
+}
+
+// Appends the SGR parameters that set one half of a colour pair.
+void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
+    const HalfSgrs& sgrs = HalfSgrsFor(mode);
+    auto at = static_cast<std::size_t>(colour);
+    out += half == Half::kForeground ? sgrs.foreground[at] : sgrs.background[at];
 }
 
 // Appends the SGR that sets a colour pair from any state of the terminal.
@@ -241,20 +274,15 @@ class Cursor {
         if (At(column, row)) {
             return;
         }
-        seq::Counter absolute;
+        // Both are put together in place, and the shorter appended.
+        seq::Buffer absolute;
         seq::PutCursorPosition(absolute, row, column);
-        bool relative = false;
+        seq::Buffer relative;
         if (known_ && VerticalMoveSafe(row)) {
-            seq::Counter count;
-            PutRelativeMove(count, column, row);
-            relative = count.Size() < absolute.Size();
+            PutRelativeMove(relative, column, row);
         }
-        seq::Appender append(out_);
-        if (relative) {
-            PutRelativeMove(append, column, row);
-        } else {
-            seq::PutCursorPosition(append, row, column);
-        }
+        bool use_relative = relative.Size() > 0 && relative.Size() < absolute.Size();
+        out_ += use_relative ? relative.View() : absolute.View();
         known_ = true;
         picture_.wrap_pending = false;
         column_ = column;
