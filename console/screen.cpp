@@ -125,6 +125,31 @@ int Screen::Write(std::string_view text) {
     return bells;
 }
 
+void Screen::WriteDrawn(std::span<const std::uint8_t> bytes) {
+    const auto room = static_cast<std::size_t>(kColumns - column_ + 1);
+    if (bytes.size() > room) {
+        for (std::uint8_t byte : bytes) {
+            Write(byte);
+        }
+        return;
+    }
+    Cell* cells = &cells_[CellIndex(column_, row_)];
+    const Colours colours = colours_;
+    for (std::size_t k = 0; k < bytes.size(); ++k) {
+        cells[k] = Cell{bytes[k], colours};
+    }
+    column_ += static_cast<int>(bytes.size());
+    if (column_ > kColumns) {
+        column_ = 1;
+        LineFeed();
+    }
+}
+
+void Screen::NewLine() {
+    column_ = 1;
+    LineFeed();
+}
+
 void Screen::LineFeed() {
     if (row_ < kRows) {
         ++row_;
