@@ -23,28 +23,27 @@ namespace {
 namespace seq = sequence;
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
-// the characters that show as a blank (ShowsAsBlank) look alike. Each cell
-// is handled as one 16-bit value, with no branch and no arithmetic wider
-// than the value, which the compiler turns into vector
-// code eight cells a step. The character byte sits low in that value on a
-// little-endian machine and high on a big-endian one; the character plus
-// one is 0 or 1 just when it is NUL or 255.
+// the characters that show as a blank (ShowsAsBlank) look alike. The cells
+// are taken eight at a time in explicit vectors, each cell one 16-bit lane
+// with its character byte low on a little-endian machine and high on a
+// big-endian one; the character plus one is 0 or 1 just when it is NUL or
+// 255.
 void MakeBlanksSpaces(Frame& frame) {
+    using row_mask::CellLanes;
     static_assert(sizeof(Cell) == sizeof(std::uint16_t) && offsetof(Cell, character) == 0);
     constexpr int kCharacterShift = std::endian::native == std::endian::little ? 0 : 8;
     constexpr auto kCharacterBits = static_cast<std::uint16_t>(0xFF << kCharacterShift);
     constexpr auto kSpaceBits = static_cast<std::uint16_t>(' ' << kCharacterShift);
     constexpr auto kBlankTest = static_cast<std::uint16_t>(0xFE << kCharacterShift);
     constexpr auto kOne = static_cast<std::uint16_t>(1 << kCharacterShift);
-    auto bytes = std::as_writable_bytes(std::span(frame.cells));
-    for (std::size_t i = 0; i < bytes.size(); i += sizeof(Cell)) {
-        std::uint16_t cell = 0;
-        std::memcpy(&cell, &bytes[i], sizeof cell);
-        auto next = static_cast<std::uint16_t>(cell + kOne);
-        auto blank_test = static_cast<std::uint16_t>(next & kBlankTest);
-        auto space = static_cast<std::uint16_t>((cell & ~kCharacterBits) | kSpaceBits);
-        cell = blank_test == 0 ? space : cell;
-        std::memcpy(&bytes[i], &cell, sizeof cell);
+    static_assert(kCells % row_mask::kLanes == 0);
+    for (std::size_t i = 0; i < kCells; i += row_mask::kLanes) {
+        CellLanes cells;
+        row_mask::Load(&frame.cells[i], cells);
+        auto blank = reinterpret_cast<CellLanes>(((cells + kOne) & kBlankTest) == 0);
+        CellLanes space = (cells & static_cast<std::uint16_t>(~kCharacterBits)) | kSpaceBits;
+        cells = (space & blank) | (cells & ~blank);
+        std::memcpy(static_cast<void*>(&frame.cells[i]), &cells, sizeof cells);
     }
 }
 

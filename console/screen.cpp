@@ -133,11 +133,16 @@ void Screen::WriteDrawn(std::span<const std::uint8_t> bytes) {
         }
         return;
     }
-    Cell* cells = &cells_[CellIndex(column_, row_)];
+    // A whole row's worth is made into cells in vector steps, a fixed
+    // number of them, and as many as there are bytes copied in.
+    std::array<std::uint8_t, kColumns> row{};
+    std::memcpy(row.data(), bytes.data(), bytes.size());
+    std::array<Cell, kColumns> drawn;
     const Colours colours = colours_;
-    for (std::size_t k = 0; k < bytes.size(); ++k) {
-        cells[k] = Cell{bytes[k], colours};
+    for (std::size_t k = 0; k < kColumns; ++k) {
+        drawn[k] = Cell{row[k], colours};
     }
+    std::copy_n(drawn.begin(), bytes.size(), &cells_[CellIndex(column_, row_)]);
     column_ += static_cast<int>(bytes.size());
     if (column_ > kColumns) {
         column_ = 1;
