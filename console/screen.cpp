@@ -136,7 +136,7 @@ void Screen::WriteDrawn(std::span<const std::uint8_t> bytes) {
     // A whole row's worth is made into cells in vector steps, a fixed
     // number of them, and as many as there are bytes copied in.
     std::array<std::uint8_t, kColumns> row{};
-    std::memcpy(row.data(), bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), row.begin());
     std::array<Cell, kColumns> drawn;
     const Colours colours = colours_;
     for (std::size_t k = 0; k < kColumns; ++k) {
