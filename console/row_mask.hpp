@@ -83,10 +83,10 @@ namespace row_mask {
 // there is none. It is a typedef: GCC ignores a vector width on a `using`
 // alias.
 typedef std::uint16_t CellLanes __attribute__((vector_size(16)));  // NOLINT(modernize-use-using)
-inline constexpr int kLanes = sizeof(CellLanes) / sizeof(Cell);
+inline constexpr std::size_t kLanes = sizeof(CellLanes) / sizeof(Cell);
 static_assert(sizeof(Cell) == sizeof(std::uint16_t) && kColumns % kLanes == 0 &&
               RowMask::kWordBits % kLanes == 0);
-inline constexpr int kRowVectors = kColumns / kLanes;
+inline constexpr std::size_t kRowVectors = std::size_t{kColumns} / kLanes;
 
 // Vectors are never passed by value, so that the code is the same on
 // processors with and without vector registers; these are always compiled
@@ -113,7 +113,8 @@ inline std::uint64_t FourLaneBits(std::uint64_t lanes) {
 // The bits of a vector whose lanes are all ones or all zeros, lane k as
 // bit k, four lanes at a time.
 [[gnu::always_inline]] inline std::uint64_t LaneBits(const CellLanes& holds) {
-    std::array<std::uint64_t, sizeof holds / sizeof(std::uint64_t)> words{};
+    static_assert(sizeof holds == 2 * sizeof(std::uint64_t));
+    std::array<std::uint64_t, 2> words{};
     std::memcpy(words.data(), &holds, sizeof holds);
     constexpr int kLanesPerWord = sizeof(std::uint64_t) / sizeof(Cell);
     std::uint64_t bits = 0;
@@ -127,10 +128,10 @@ inline std::uint64_t FourLaneBits(std::uint64_t lanes) {
 template <typename Holds>
 [[gnu::always_inline]] inline RowMask MaskOf(Holds holds) {
     RowMask mask;
-    for (int k = 0; k < kRowVectors; ++k) {
+    for (std::size_t k = 0; k < kRowVectors; ++k) {
         CellLanes lanes;
         holds(k, lanes);
-        mask.Place(k * kLanes, LaneBits(lanes));
+        mask.Place(static_cast<int>(k * kLanes), LaneBits(lanes));
     }
     return mask;
 }
@@ -143,7 +144,8 @@ inline constexpr std::uint16_t kColourBits =
 
 // Whether any lane of a vector is other than zero.
 [[gnu::always_inline]] inline bool AnyLane(const row_mask::CellLanes& lanes) {
-    std::array<std::uint64_t, sizeof lanes / sizeof(std::uint64_t)> words{};
+    static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
+    std::array<std::uint64_t, 2> words{};
     std::memcpy(words.data(), &lanes, sizeof lanes);
     return (words[0] | words[1]) != 0;
 }
@@ -153,7 +155,7 @@ inline constexpr std::uint16_t kColourBits =
 inline bool RowsAlike(const Cell* a, const Cell* b) {
     using row_mask::CellLanes;
     CellLanes any = {};
-    for (int k = 0; k < row_mask::kRowVectors; ++k) {
+    for (std::size_t k = 0; k < row_mask::kRowVectors; ++k) {
         CellLanes x;
         CellLanes y;
         row_mask::Load(a + k * row_mask::kLanes, x);
@@ -170,7 +172,7 @@ inline RowMask DifferingCells(const Cell* a, const Cell* b) {
     if (RowsAlike(a, b)) {
         return {};
     }
-    return row_mask::MaskOf([&](int k, CellLanes& differ) {
+    return row_mask::MaskOf([&](std::size_t k, CellLanes& differ) {
         CellLanes x;
         CellLanes y;
         row_mask::Load(a + k * row_mask::kLanes, x);
@@ -188,7 +190,8 @@ inline int LastUnlike(const Cell* row, Cell cell, int columns) {
     std::uint16_t value = 0;
     std::memcpy(&value, &cell, sizeof value);
     const CellLanes like = value - CellLanes{};
-    for (int first = (columns - 1) / kLanes * kLanes; first >= 0; first -= kLanes) {
+    constexpr int kStep = static_cast<int>(kLanes);
+    for (int first = (columns - 1) / kStep * kStep; first >= 0; first -= kStep) {
         CellLanes x;
         row_mask::Load(row + first, x);
         auto unlike = reinterpret_cast<CellLanes>(x != like);
@@ -196,7 +199,7 @@ inline int LastUnlike(const Cell* row, Cell cell, int columns) {
             continue;
         }
         std::uint64_t bits = row_mask::LaneBits(unlike);
-        if (first + kLanes > columns) {
+        if (first + kStep > columns) {
             bits &= (std::uint64_t{1} << (columns - first)) - 1;
         }
         if (bits != 0) {
@@ -214,9 +217,10 @@ inline RowMask ColourChanges(const Cell* row) {
     using row_mask::kLanes;
     std::uint16_t first = 0;
     std::memcpy(&first, row, sizeof first);
-    const CellLanes first_colours = (first & row_mask::kColourBits) - CellLanes{};
+    const CellLanes first_colours =
+        static_cast<std::uint16_t>(first & row_mask::kColourBits) - CellLanes{};
     CellLanes any = {};
-    for (int k = 0; k < row_mask::kRowVectors; ++k) {
+    for (std::size_t k = 0; k < row_mask::kRowVectors; ++k) {
         CellLanes x;
         row_mask::Load(row + k * kLanes, x);
         any |= (x & row_mask::kColourBits) ^ first_colours;
@@ -229,11 +233,11 @@ inline RowMask ColourChanges(const Cell* row) {
     std::array<Cell, kColumns> before;
     before[0] = row[0];
     std::memcpy(&before[1], row, sizeof(Cell) * (kColumns - 1));
-    return row_mask::MaskOf([&](int k, CellLanes& changes) {
+    return row_mask::MaskOf([&](std::size_t k, CellLanes& changes) {
         CellLanes x;
         CellLanes y;
         row_mask::Load(row + k * kLanes, x);
-        row_mask::Load(&before[static_cast<std::size_t>(k * kLanes)], y);
+        row_mask::Load(&before[k * kLanes], y);
         changes = reinterpret_cast<CellLanes>(((x ^ y) & row_mask::kColourBits) != 0);
     });
 }

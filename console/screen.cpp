@@ -126,7 +126,7 @@ int Screen::Write(std::string_view text) {
 }
 
 void Screen::WriteDrawn(std::span<const std::uint8_t> bytes) {
-    const auto room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::size_t room = std::size_t{kColumns} + 1 - static_cast<std::size_t>(column_);
     if (bytes.size() > room) {
         for (std::uint8_t byte : bytes) {
             Write(byte);

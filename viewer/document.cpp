@@ -42,8 +42,8 @@ const std::vector<std::string> kDiskNames = {
 // Of the bytes read, those that belong to the document: the bytes before
 // the first Ctrl-Z, where the document ends, and whether there is one.
 struct DocumentBytes {
-    std::string_view bytes;
-    bool ctrl_z;  // cppcheck-suppress unusedStructMember
+    std::string_view bytes;  // cppcheck-suppress unusedStructMember
+    bool ctrl_z;             // cppcheck-suppress unusedStructMember
 };
 DocumentBytes DocumentBytesIn(std::string_view bytes) {
     const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());

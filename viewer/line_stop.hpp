@@ -42,7 +42,8 @@ inline std::size_t FindLineStop(const char* bytes, std::size_t size) {
         std::memcpy(&lanes, bytes + i, sizeof lanes);
         auto stops = reinterpret_cast<ByteLanes>((lanes == static_cast<std::uint8_t>(kCr)) |
                                                  (lanes == static_cast<std::uint8_t>(kCtrlZ)));
-        std::array<std::uint64_t, sizeof stops / sizeof(std::uint64_t)> words{};
+        static_assert(sizeof stops == 2 * sizeof(std::uint64_t));
+        std::array<std::uint64_t, 2> words{};
         std::memcpy(words.data(), &stops, sizeof stops);
         if (words[0] != 0) {
             return i + line_stop::FirstMarkedByte(words[0]);
