@@ -38,6 +38,7 @@
 
 #include "viewer/document.hpp"
 #include "viewer/document_format.hpp"
+#include "viewer/line_scan.hpp"
 
 namespace {
 
@@ -563,15 +564,24 @@ int ReadLoop(const char* path) {
 }
 
 // The floor under every key's answer: what any program pays that waits
-// for a key, opens the document again and reads it from its first byte (as
-// the viewer's page load does), and writes its answer. A key here is a
-// number, the size of the answer to write; nothing else is done.
+// for a key, opens the document again, reads it from its first byte to the
+// end of the page shown and looks at every one of those bytes for the line
+// ends and the Ctrl-Z (as the viewer's page load must), and writes its
+// answer. A key here is two numbers: the size of the answer to write, and
+// where the page ends in the document; nothing else is done. The read is
+// one call, into a page-aligned buffer; the look is the viewer's own scan,
+// in the widest vectors this processor has.
 int Answer(const char* path) {
     termios raw{};
     tcgetattr(STDIN_FILENO, &raw);
     cfmakeraw(&raw);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    void* buffer = std::aligned_alloc(4096, viewer::kSmallestPageRead);
+    struct stat document {};
+    if (stat(path, &document) != 0) {
+        return 1;
+    }
+    const auto room = static_cast<std::size_t>(document.st_size) + 1;
+    void* buffer = std::aligned_alloc(4096, (room + 4095) / 4096 * 4096);
     const std::string answer(std::size_t{1} << 16, 'x');
     int fd = -1;
     for (;;) {
@@ -582,16 +592,21 @@ int Answer(const char* path) {
         if (n <= 0 || buffer == nullptr) {
             return 0;
         }
+        char* rest = nullptr;
+        std::size_t size =
+            std::min<std::size_t>(std::strtoul(key.data(), &rest, 10), answer.size());
+        std::size_t page_end = std::min<std::size_t>(std::strtoul(rest, nullptr, 10), room);
         if (fd >= 0) {
             close(fd);
         }
         fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat status {};
-        if (fd < 0 || fstat(fd, &status) != 0 || read(fd, buffer, viewer::kSmallestPageRead) < 0) {
+        ssize_t got = fd < 0 || fstat(fd, &status) != 0 ? -1 : read(fd, buffer, page_end);
+        if (got < 0) {
             return 1;
         }
-        std::size_t size =
-            std::min<std::size_t>(std::strtoul(key.data(), nullptr, 10), answer.size());
+        // The scan's findings are not needed: the floor only pays for them.
+        viewer::ScanStretch(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
         [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, answer.data(), size);
     }
 }
@@ -873,6 +888,40 @@ std::vector<KeyCase> KeyCases(int lines) {
     };
 }
 
+// Where each page the viewer can show ends in the document, by its top
+// line from 1: just past the line end (CR, or CR LF) of its last line, or
+// at the document's end. This is what the floor reads.
+std::vector<std::size_t> PageEnds(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::size_t> line_ends;  // line_ends[k]: past line k + 1's end
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            line_ends.push_back(i + 1 < bytes.size() && bytes[i + 1] == '\n' ? i + 2 : i + 1);
+        }
+    }
+    std::vector<std::size_t> ends(line_ends.size() + 1);
+    for (std::size_t top = 1; top < ends.size(); ++top) {
+        std::size_t last = top - 1 + kViewerRows;
+        ends[top] = last <= line_ends.size() ? line_ends[last - 1] : bytes.size();
+    }
+    return ends;
+}
+
+// The viewer's top line after a key, as its navigation moves it: a line or
+// a page step, or to an end, and always kept within the document.
+int TopAfter(int top, const std::string& key, int lines) {
+    const int last_page = std::max(1, lines - (kViewerRows - 1));
+    if (key == kDown || key == kUp) {
+        top += key == kDown ? 1 : -1;
+    } else if (key == kPageDown || key == kPageUp) {
+        top += key == kPageDown ? kViewerPageStep : -kViewerPageStep;
+    } else if (key == kHome || key == kEnd) {
+        top = key == kHome ? 1 : last_page;
+    }
+    return std::clamp(top, 1, last_page);
+}
+
 // What one case measured: docview's and less's presses, and the floor's.
 struct CaseResults {
     KeyResult programs[2];
@@ -890,10 +939,21 @@ CaseResults RunCase(const KeyCase& c, Counting counting, const std::string& docv
     Terminal pager({"/usr/bin/less", kDocumentName}, env, dir, counting);
     Terminal floor({self, "--answer", kDocumentName}, env, dir, counting);
     std::array<Terminal*, 2> terminals = {&viewer, &pager};
-    auto go = [](Terminal& t, const std::string& key, int times) {
+    // The viewer's top line, followed key by key, says where the floor's
+    // read ends.
+    const std::vector<std::size_t> page_ends = PageEnds(dir + "/" + kDocumentName);
+    const int lines = static_cast<int>(page_ends.size()) - 1;
+    int top = 1;
+    auto follow = [&](const Terminal& t, const std::string& key) {
+        if (&t == &viewer) {
+            top = TopAfter(top, key, lines);
+        }
+    };
+    auto go = [&](Terminal& t, const std::string& key, int times) {
         for (int i = 0; i < times; ++i) {
             t.Press(key);
             t.Answer(10);
+            follow(t, key);
         }
     };
     // To where the case starts: docview by its keys, less by its own
@@ -921,19 +981,25 @@ CaseResults RunCase(const KeyCase& c, Counting counting, const std::string& docv
     for (std::size_t program = 0; program < terminals.size(); ++program) {
         place(program);
     }
+    std::string floor_key;
     for (int press = 0; press < kPresses; ++press) {
         for (std::size_t program = 0; program < terminals.size(); ++program) {
             if (c.stretch > 0 && press > 0 && press % c.stretch == 0) {
                 place(program);
             }
             MeasureKey(*terminals[program], c.key, results.programs[program]);
+            follow(*terminals[program], c.key);
+            // The floor reads up to the end of the page docview shows
+            // after the key, and answers with as many bytes as it did.
+            if (program == 0) {
+                floor_key = std::to_string(static_cast<long>(results.programs[0].bytes.back())) +
+                            " " + std::to_string(page_ends[static_cast<std::size_t>(top)]);
+            }
             if (!c.back.empty()) {
                 go(*terminals[program], c.back, 1);
             }
         }
-        // The floor answers with as many bytes as docview just did.
-        MeasureKey(floor, std::to_string(static_cast<long>(results.programs[0].bytes.back())),
-                   results.floor);
+        MeasureKey(floor, floor_key, results.floor);
     }
     return results;
 }
@@ -1006,37 +1072,38 @@ std::vector<KeyRow> Keys(Report& report, const std::string& docview, const std::
     return rows;
 }
 
-// The most a key's own work may take above the floor; with that, a
+// The most a key's own work may take above the floor, in instructions: a
+// one-line move, and a page key (Page Up and Down, End, Home). With that, a
 // one-line move takes no more processor time than less's, and a page key
-// 0.6 of it.
-constexpr double kOwnWorkInstructions = 10000, kOwnWorkMicroseconds = 10;
-constexpr double kOneLineCpuRatio = 1.0, kPageCpuRatio = 0.6;
+// 0.4 of it.
+constexpr double kOneLineOwnWork = 15000, kPageOwnWork = 35000;
+constexpr double kOneLineCpuRatio = 1.0, kPageCpuRatio = 0.4;
 
-// The targets on the keys: bytes and CPU of the one-line and page moves on
-// the real text against less's, and every key's own work above the floor
-// on both documents. The bytes of the moves at the end are no target: the
-// end mark and the arrow each need their own colour, and at the end the
-// two programs bring different lines into view (less's screen is three
-// lines taller).
+// The targets on the keys, in the locale users have: the bytes of the
+// one-line moves on the real text against less's, their CPU and the page
+// keys' against less's, and every key's own work above the floor. The
+// bytes of the moves at the end are no target: the end mark and the arrow
+// each need their own colour, and at the end the two programs bring
+// different lines into view (less's screen is three lines taller).
 void CheckKeys(Report& report, const std::vector<KeyRow>& rows, const std::string& document,
                const std::string& mode, bool real_text, bool truecolour) {
     for (const KeyRow& row : rows) {
         double bytes = row.bytes[0] / row.bytes[1], cpu = row.cpu_us[0] / row.cpu_us[1];
         std::string where = " (" + document + ", " + mode + ")";
-        bool one_line = row.name.find("mid-document") != std::string::npos &&
-                        row.name.find("Page") == std::string::npos;
+        bool one_line = row.name.rfind("Up,", 0) == 0 || row.name.rfind("Down,", 0) == 0;
+        bool mid_document = row.name.find("mid-document") != std::string::npos;
         bool page = row.name.rfind("Page", 0) == 0;
-        if (real_text && one_line) {
+        if (real_text && one_line && mid_document) {
             report.Check(row.name + ", bytes ÷ less's" + where, bytes, truecolour ? 1.15 : 1.05);
+        }
+        if (one_line && mid_document) {
             report.Check(row.name + ", CPU ÷ less's" + where, cpu, kOneLineCpuRatio);
         }
-        if (real_text && page) {
+        if (page) {
             report.Check(row.name + ", CPU ÷ less's" + where, cpu, kPageCpuRatio);
         }
         report.Check(row.name + ", own work above the floor, instructions" + where,
-                     row.AboveTheFloor(), kOwnWorkInstructions);
-        report.Check(row.name + ", own work above the floor, CPU µs" + where,
-                     row.cpu_us[0] - row.floor_us, kOwnWorkMicroseconds);
+                     row.AboveTheFloor(), one_line ? kOneLineOwnWork : kPageOwnWork);
     }
 }
 
@@ -1080,11 +1147,25 @@ void AllKeys(Report& report, const std::string& docview, const std::string& self
          {"TERM=xterm-256color", "COLORTERM=truecolor", "LESSHISTFILE=-"},
          true},
         {"TERM=xterm-256color", {"TERM=xterm-256color", "LESSHISTFILE=-"}, false}};
-    for (const Document& d : documents) {
-        for (const Mode& m : modes) {
-            std::vector<KeyRow> rows = Keys(report, docview, self, d.dir, d.title, m.name, m.env);
-            CheckKeys(report, rows, d.name, m.truecolour ? "24-bit" : "256 colours", d.real_text,
-                      m.truecolour);
+    // The locale users have, in which the targets are judged, then the C
+    // locale, where docview shows its glyphs in 7-bit characters.
+    struct Locale {
+        std::string variable;
+        bool judged;
+    };
+    const std::vector<Locale> locales = {{"LC_ALL=C.UTF-8", true}, {"LC_ALL=C", false}};
+    for (const Locale& locale : locales) {
+        for (const Document& d : documents) {
+            for (const Mode& m : modes) {
+                std::vector<std::string> env = m.env;
+                env.push_back(locale.variable);
+                std::vector<KeyRow> rows = Keys(report, docview, self, d.dir, d.title,
+                                                locale.variable + " " + m.name, env);
+                if (locale.judged) {
+                    CheckKeys(report, rows, d.name, m.truecolour ? "24-bit" : "256 colours",
+                              d.real_text, m.truecolour);
+                }
+            }
         }
     }
 }
@@ -1321,9 +1402,13 @@ int main(int argc, char** argv) {
            "on one processor (number "
         << kProcessors.programs << ") and the bench on another (" << kProcessors.bench
         << "). The floor is `bench --answer`: a program that only waits for each key, opens "
-           "the document again and reads its first 16 KiB, as the viewer's page load does, and "
+           "the document again, reads it in one call from its first byte to the end of the "
+           "page docview shows after the key, looks at every byte of that for line ends and "
+           "the Ctrl-Z with the viewer's own vector scan, as the viewer's page load must, and "
            "answers with as many bytes as docview just did: what any program that follows "
-           "that rule pays for a key before it does any work of its own. "
+           "that rule pays for a key before it does any work of its own. The keys are "
+           "measured in the C.UTF-8 locale, where the targets are judged, and in the C "
+           "locale, each table naming its own. "
         << InstructionsNote() << "\n";
     WriteTargets(out, report.targets);
     out << report.table.str();

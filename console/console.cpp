@@ -14,7 +14,13 @@ void Console::WriteText(std::string_view text) {
 
 void Console::WriteLine(std::string_view text) {
     Draw(text);
-    screen_.Write("\r\n");
+    screen_.NewLine();
+    ActOnBreak();
+}
+
+void Console::WriteDrawnLine(std::span<const std::uint8_t> bytes) {
+    screen_.WriteDrawn(bytes);
+    screen_.NewLine();
     ActOnBreak();
 }
 

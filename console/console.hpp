@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ class Console {
     void WriteText(std::string_view text);
     // The text, then a carriage return and a line feed.
     void WriteLine(std::string_view text = {});
+    // The same for bytes of which none is a control: drawn in one step.
+    void WriteDrawnLine(std::span<const std::uint8_t> bytes);
     // The next key code; waits for a key when none is queued. A key without
     // a character gives 0 and, at the next call, its scan code.
     std::uint8_t ReadKeyCode();

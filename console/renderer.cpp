@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/row_mask.hpp"
 #include "console/sequences.hpp"
 
 namespace console {
@@ -22,28 +23,27 @@ namespace {
 namespace seq = sequence;
 
 // The frame as shown, every blank a space, so that rows compare as bytes:
-// the characters that show as a blank (ShowsAsBlank) look alike. Each cell
-// is handled as one 16-bit value, with no branch and no arithmetic wider
-// than the value, which the compiler turns into vector
-// code eight cells a step. The character byte sits low in that value on a
-// little-endian machine and high on a big-endian one; the character plus
-// one is 0 or 1 just when it is NUL or 255.
+// the characters that show as a blank (ShowsAsBlank) look alike. The cells
+// are taken eight at a time in explicit vectors, each cell one 16-bit lane
+// with its character byte low on a little-endian machine and high on a
+// big-endian one; the character plus one is 0 or 1 just when it is NUL or
+// 255.
 void MakeBlanksSpaces(Frame& frame) {
+    using row_mask::CellLanes;
     static_assert(sizeof(Cell) == sizeof(std::uint16_t) && offsetof(Cell, character) == 0);
     constexpr int kCharacterShift = std::endian::native == std::endian::little ? 0 : 8;
     constexpr auto kCharacterBits = static_cast<std::uint16_t>(0xFF << kCharacterShift);
     constexpr auto kSpaceBits = static_cast<std::uint16_t>(' ' << kCharacterShift);
     constexpr auto kBlankTest = static_cast<std::uint16_t>(0xFE << kCharacterShift);
     constexpr auto kOne = static_cast<std::uint16_t>(1 << kCharacterShift);
-    auto bytes = std::as_writable_bytes(std::span(frame.cells));
-    for (std::size_t i = 0; i < bytes.size(); i += sizeof(Cell)) {
-        std::uint16_t cell = 0;
-        std::memcpy(&cell, &bytes[i], sizeof cell);
-        auto next = static_cast<std::uint16_t>(cell + kOne);
-        auto blank_test = static_cast<std::uint16_t>(next & kBlankTest);
-        auto space = static_cast<std::uint16_t>((cell & ~kCharacterBits) | kSpaceBits);
-        cell = blank_test == 0 ? space : cell;
-        std::memcpy(&bytes[i], &cell, sizeof cell);
+    static_assert(kCells % row_mask::kLanes == 0);
+    for (std::size_t i = 0; i < kCells; i += row_mask::kLanes) {
+        CellLanes cells;
+        row_mask::Load(&frame.cells[i], cells);
+        auto blank = reinterpret_cast<CellLanes>(((cells + kOne) & kBlankTest) == 0);
+        CellLanes space = (cells & static_cast<std::uint16_t>(~kCharacterBits)) | kSpaceBits;
+        cells = (space & blank) | (cells & ~blank);
+        std::memcpy(static_cast<void*>(&frame.cells[i]), &cells, sizeof cells);
     }
 }
 
@@ -56,10 +56,10 @@ void AppendNumber(std::string& out, int n) {
     out.append(digits.begin(), end);
 }
 
-// Appends the SGR parameters that set one half of a colour pair: 38 or 48
+// The SGR parameters that set one half of a colour pair: 38 or 48
 // with the colour itself, or in 16 colours 30-37 and 90-97 for the
 // foreground and 40-47 for the background.
-void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
+void BuildHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
     bool foreground = half == Half::kForeground;
     int extended = foreground ? seq::kExtendedForeground : seq::kExtendedBackground;
     switch (mode) {
@@ -90,6 +90,39 @@ void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
                : colour < 8 ? seq::kForegroundBase
                             : seq::kBrightForegroundBase;
     AppendNumber(out, base + AnsiOf(colour));
+}
+
+// Those parameters for every colour, as either half, in every colour mode:
+// made once, when first needed, and then only copied.
+struct HalfSgrs {
+    std::array<std::string, 16> foreground;
+    std::array<std::string, 8> background;
+};
+constexpr std::size_t kColourModes = 3;
+const HalfSgrs& HalfSgrsFor(ColourMode mode) {
+    static const std::array<HalfSgrs, kColourModes> tables = [] {
+        std::array<HalfSgrs, kColourModes> made;
+        for (std::size_t m = 0; m < kColourModes; ++m) {
+            auto each_mode = static_cast<ColourMode>(m);
+            for (std::size_t c = 0; c < made[m].foreground.size(); ++c) {
+                BuildHalfSgr(made[m].foreground[c], each_mode, Half::kForeground,
+                             static_cast<int>(c));
+            }
+            for (std::size_t c = 0; c < made[m].background.size(); ++c) {
+                BuildHalfSgr(made[m].background[c], each_mode, Half::kBackground,
+                             static_cast<int>(c));
+            }
+        }
+        return made;
+    }();
+    return tables[static_cast<std::size_t>(mode)];
+}
+
+// Appends the SGR parameters that set one half of a colour pair.
+void AppendHalfSgr(std::string& out, ColourMode mode, Half half, int colour) {
+    const HalfSgrs& sgrs = HalfSgrsFor(mode);
+    auto at = static_cast<std::size_t>(colour);
+    out += half == Half::kForeground ? sgrs.foreground[at] : sgrs.background[at];
 }
 
 // Appends the SGR that sets a colour pair from any state of the terminal.
@@ -240,20 +273,15 @@ class Cursor {
         if (At(column, row)) {
             return;
         }
-        seq::Counter absolute;
+        // Both are put together in place, and the shorter appended.
+        seq::Buffer absolute;
         seq::PutCursorPosition(absolute, row, column);
-        bool relative = false;
+        seq::Buffer relative;
         if (known_ && VerticalMoveSafe(row)) {
-            seq::Counter count;
-            PutRelativeMove(count, column, row);
-            relative = count.Size() < absolute.Size();
+            PutRelativeMove(relative, column, row);
         }
-        seq::Appender append(out_);
-        if (relative) {
-            PutRelativeMove(append, column, row);
-        } else {
-            seq::PutCursorPosition(append, row, column);
-        }
+        bool use_relative = relative.Size() > 0 && relative.Size() < absolute.Size();
+        out_ += use_relative ? relative.View() : absolute.View();
         known_ = true;
         picture_.wrap_pending = false;
         column_ = column;
@@ -578,10 +606,19 @@ struct Shift {
     int gain = 0;  // rows that would not need drawing again
 };
 
-// `after` is a frame as shown (blanks made spaces), so rows compare as bytes.
+// The cells of a row of `after`, a frame as shown (blanks made spaces),
+// that differ from a row of `shown`, among the first `columns`.
+RowMask DifferingInRow(const Frame& after, int row, const Frame& shown, int shown_row,
+                       int columns) {
+    return DifferingCells(&after.At(1, row), &shown.At(1, shown_row)) &
+           RowMask::FirstCells(columns);
+}
+
 bool SameRow(const Frame& after, int row, const Frame& shown, int shown_row, int columns) {
-    return std::memcmp(&after.At(1, row), &shown.At(1, shown_row),
-                       sizeof(Cell) * static_cast<std::size_t>(columns)) == 0;
+    if (columns == kColumns) {
+        return RowsAlike(&after.At(1, row), &shown.At(1, shown_row));
+    }
+    return DifferingInRow(after, row, shown, shown_row, columns).None();
 }
 
 // A row's cells hashed eight bytes at a time, each word mixed with its
@@ -717,22 +754,6 @@ Shift FindShift(const Picture& before, const Frame& after, int rows, int columns
     return best;
 }
 
-// Cells are looked at four at a time where they are only compared: a cell
-// is two bytes with no padding.
-constexpr int kWordCells = sizeof(std::uint64_t) / sizeof(Cell);
-std::uint64_t CellWord(const Cell* cells) {
-    static_assert(std::has_unique_object_representations_v<Cell>);
-    std::uint64_t word = 0;
-    std::memcpy(&word, cells, sizeof word);
-    return word;
-}
-// The word of four cells alike.
-std::uint64_t RepeatedCell(Cell cell) {
-    std::array<Cell, kWordCells> cells{};
-    cells.fill(cell);
-    return CellWord(cells.data());
-}
-
 // Where the row's trailing run of blanks in one colour pair begins, and the
 // colours; the row's last column + 1 when it does not end in a blank. The
 // frame is one as shown, its blanks all spaces.
@@ -741,17 +762,9 @@ std::pair<int, Colours> BlankTail(const Frame& frame, int row, int columns) {
     if (last.character != ' ') {
         return {columns + 1, last.colours};
     }
-    const std::uint64_t blanks = RepeatedCell(last);
-    // Column c is cells[c - 1]; the blanks run from column `start` on.
-    const Cell* cells = &frame.At(1, row);
-    int start = columns;
-    while (start > kWordCells && CellWord(cells + start - 1 - kWordCells) == blanks) {
-        start -= kWordCells;
-    }
-    while (start > 1 && cells[start - 2] == last) {
-        --start;
-    }
-    return {start, last.colours};
+    // Column c is index c - 1: the blanks start right after the last cell
+    // unlike them.
+    return {LastUnlike(&frame.At(1, row), last, columns) + 2, last.colours};
 }
 
 // What still differs on a row after the scroll: a run of cells in one
@@ -767,71 +780,48 @@ struct Change {
 // with the run before it on the row (the last of `changes`, unless the row
 // has none from index `row_first` on): that run is in the same colours, the
 // cells between them, which the terminal shows as the frame has them, are
-// too, and writing those again is no longer than moving over them. Drawing
-// the runs apart would write them so; drawn as one, they take one change.
+// too (no colour change among them, nor at `start`), and writing those
+// again is no longer than moving over them. Drawing the runs apart would
+// write them so; drawn as one, they take one change.
 bool JoinsRunBefore(const Painter& painter, const std::vector<Change>& changes,
-                    std::size_t row_first, const Cell* want, std::size_t start) {
-    if (changes.size() == row_first || changes.back().colours != want[start].colours) {
+                    std::size_t row_first, const Cell* want, int start,
+                    const RowMask& colour_changes) {
+    if (changes.size() == row_first) {
         return false;
     }
     const Change& before = changes.back();
-    std::size_t between =
-        static_cast<std::size_t>(before.column) - 1 + static_cast<std::size_t>(before.length);
-    if (!painter.RewritesGapAfter(want[between - 1], want + between,
-                                  static_cast<int>(start - between))) {
-        return false;
-    }
-    return std::all_of(want + between, want + start,
-                       [&](const Cell& cell) { return cell.colours == before.colours; });
+    int between = before.column - 1 + before.length;
+    return colour_changes.NextSet(between) > start &&
+           painter.RewritesGapAfter(want[between - 1], want + between, start - between);
 }
 
-// The runs of one row that differ, in one colour pair each, and its blank
-// end when erasing it is cheaper than writing it.
+// The runs of one row that differ (`differing`, the cells that do), in one
+// colour pair each, and its blank end when erasing it is cheaper than
+// writing it. The runs are found in the masks, a row at a time.
 void CollectRowChanges(const Painter& painter, const Frame& wanted, int row, int columns,
-                       std::vector<Change>& changes) {
+                       const RowMask& differing, std::vector<Change>& changes) {
     auto [tail, tail_colours] = BlankTail(wanted, row, columns);
-    // Counted only as far as it takes to know that erasing pays, passing
-    // over blanks that already show a word at a time.
-    const Cell blank{' ', tail_colours};
-    const std::uint64_t blanks = RepeatedCell(blank);
-    int differing_blanks = 0;
-    for (int column = tail; column <= columns && differing_blanks < kBlanksWorthAnErase;) {
-        const Cell* shown = &painter.Showing(column, row);
-        if (column + kWordCells - 1 <= columns && CellWord(shown) == blanks) {
-            column += kWordCells;
-            continue;
-        }
-        differing_blanks += *shown != blank ? 1 : 0;
-        ++column;
-    }
+    // The tail's cells are blanks as the frame has them: those that differ
+    // are those the terminal does not show so.
+    int differing_blanks = (differing & ~RowMask::FirstCells(tail - 1)).Count();
     bool erase = differing_blanks >= kBlanksWorthAnErase && painter.CanEraseTail(tail_colours);
-    auto last = static_cast<std::size_t>(erase ? tail - 1 : columns);
-    // The row's cells, from column 1 at index 0; stretches alike are
-    // passed over a word at a time.
+    const int last = erase ? tail - 1 : columns;
+    const RowMask to_draw = differing & RowMask::FirstCells(last);
+    // The row's cells, from column 1 at index 0.
     const Cell* want = &wanted.At(1, row);
-    const Cell* shown = &painter.Showing(1, row);
+    const RowMask colour_changes = ColourChanges(want);
+    // A run stops at the first cell not to draw, or whose colours change.
+    const RowMask run_ends = ~to_draw | colour_changes;
     const std::size_t row_first = changes.size();
-    for (std::size_t i = 0; i < last;) {
-        if (i + kWordCells <= last && CellWord(shown + i) == CellWord(want + i)) {
-            i += kWordCells;
-            continue;
-        }
-        if (shown[i] == want[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t start = i;
-        Colours colours = want[i].colours;
-        while (i < last && shown[i] != want[i] && want[i].colours == colours) {
-            ++i;
-        }
-        if (JoinsRunBefore(painter, changes, row_first, want, start)) {
+    for (int start = to_draw.NextSet(0); start < last;) {
+        int end = run_ends.NextSet(start + 1);
+        if (JoinsRunBefore(painter, changes, row_first, want, start, colour_changes)) {
             Change& before = changes.back();
-            before.length = static_cast<int>(i) + 1 - before.column;
+            before.length = end + 1 - before.column;
         } else {
-            changes.push_back(
-                {static_cast<int>(start) + 1, row, static_cast<int>(i - start), colours});
+            changes.push_back({start + 1, row, end - start, want[start].colours});
         }
+        start = to_draw.NextSet(end);
     }
     if (erase) {
         changes.push_back({tail, row, 0, tail_colours});
@@ -844,8 +834,9 @@ std::vector<Change> CollectChanges(const Painter& painter, const Frame& wanted, 
     std::vector<Change> changes;
     changes.reserve(std::size_t{2} * kColumns);
     for (int row = 1; row <= rows; ++row) {
-        if (!SameRow(wanted, row, painter.Shows(), row, columns)) {
-            CollectRowChanges(painter, wanted, row, columns, changes);
+        RowMask differing = DifferingInRow(wanted, row, painter.Shows(), row, columns);
+        if (!differing.None()) {
+            CollectRowChanges(painter, wanted, row, columns, differing, changes);
         }
     }
     return changes;
@@ -907,9 +898,12 @@ void DrawOutsideInPen(Painter& painter, const Frame& wanted, Region block, int r
     }
     std::vector<Change> changes;
     for (int row = 1; row <= rows; ++row) {
-        bool outside = row < block.top || row > block.bottom;
-        if (outside && !SameRow(wanted, row, painter.Shows(), row, columns)) {
-            CollectRowChanges(painter, wanted, row, columns, changes);
+        if (row >= block.top && row <= block.bottom) {
+            continue;
+        }
+        RowMask differing = DifferingInRow(wanted, row, painter.Shows(), row, columns);
+        if (!differing.None()) {
+            CollectRowChanges(painter, wanted, row, columns, differing, changes);
         }
     }
     for (const Change& change : changes) {

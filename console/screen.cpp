@@ -125,6 +125,36 @@ int Screen::Write(std::string_view text) {
     return bells;
 }
 
+void Screen::WriteDrawn(std::span<const std::uint8_t> bytes) {
+    const std::size_t room = std::size_t{kColumns} + 1 - static_cast<std::size_t>(column_);
+    if (bytes.size() > room) {
+        for (std::uint8_t byte : bytes) {
+            Write(byte);
+        }
+        return;
+    }
+    // A whole row's worth is made into cells in vector steps, a fixed
+    // number of them, and as many as there are bytes copied in.
+    std::array<std::uint8_t, kColumns> row{};
+    std::copy(bytes.begin(), bytes.end(), row.begin());
+    std::array<Cell, kColumns> drawn;
+    const Colours colours = colours_;
+    for (std::size_t k = 0; k < kColumns; ++k) {
+        drawn[k] = Cell{row[k], colours};
+    }
+    std::copy_n(drawn.begin(), bytes.size(), &cells_[CellIndex(column_, row_)]);
+    column_ += static_cast<int>(bytes.size());
+    if (column_ > kColumns) {
+        column_ = 1;
+        LineFeed();
+    }
+}
+
+void Screen::NewLine() {
+    column_ = 1;
+    LineFeed();
+}
+
 void Screen::LineFeed() {
     if (row_ < kRows) {
         ++row_;

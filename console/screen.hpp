@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace console {
@@ -116,6 +117,12 @@ class Screen {
     // The text by the same rules; gives how many bells (byte 7) it held,
     // for the console to ring.
     int Write(std::string_view text);
+    // Bytes of which none is a write control, as Write would draw them, in
+    // one step when they fit on the cursor's row from the cursor (the usual
+    // text row); otherwise byte by byte.
+    void WriteDrawn(std::span<const std::uint8_t> bytes);
+    // A carriage return and a line feed, as Write("\r\n") does them.
+    void NewLine();
 
     friend bool operator==(const Screen& a, const Screen& b);
 

@@ -212,6 +212,29 @@ class Counter {
     std::size_t size_ = 0;
 };
 
+// A sequence put together in place, in a fixed room that the longest of
+// those built at run time fits: a cursor move over numbers of five digits.
+class Buffer {
+  public:
+    static constexpr std::size_t kRoom = 32;
+    void operator()(char part) { bytes_[size_++] = part; }
+    void operator()(std::string_view part) {
+        for (char c : part) {
+            bytes_[size_++] = c;
+        }
+    }
+    void operator()(int number) {
+        size_ =
+            static_cast<std::size_t>(detail::Put(bytes_.data() + size_, number) - bytes_.data());
+    }
+    std::size_t Size() const { return size_; }
+    std::string_view View() const { return {bytes_.data(), size_}; }
+
+  private:
+    std::array<char, kRoom> bytes_;
+    std::size_t size_ = 0;
+};
+
 // CSI n <final>, with n left out when it is 1 (every one of ours defaults
 // to 1).
 template <typename Sink>

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "named_cases.hpp"
 
@@ -119,6 +120,40 @@ TEST(Screen, TextAtOnceEqualsTextByteByByte) {
         }
         ASSERT_EQ(one_by_one, at_once) << "round " << round;
     }
+}
+
+// Bytes without a control written in one step land as Write puts them, at
+// every column and row (the last row too, where a wrap scrolls) and for
+// every length: those that fill the row exactly, and those too long for it.
+TEST(Screen, DrawnBytesInOneStepEqualTheWriteRules) {
+    std::mt19937 random(39);
+    for (int row : {1, 3, 24, 25}) {
+        for (int column = 1; column <= console::kColumns; ++column) {
+            std::vector<std::uint8_t> bytes;
+            const int room = console::kColumns - column + 1;
+            for (int length : {0, 1, room - 1, room, room + 1, 2 * console::kColumns}) {
+                bytes.resize(static_cast<std::size_t>(std::max(length, 0)));
+                for (std::uint8_t& byte : bytes) {
+                    byte = static_cast<std::uint8_t>(14 + random() % 242);  // above every control
+                }
+                Screen in_one_step;
+                in_one_step.SetForeground(static_cast<int>(random() % 16));
+                in_one_step.MoveCursor(column, row);
+                Screen by_the_rules = in_one_step;
+                in_one_step.WriteDrawn(bytes);
+                by_the_rules.Write(
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                ASSERT_EQ(by_the_rules, in_one_step)
+                    << "row " << row << ", column " << column << ", length " << bytes.size();
+            }
+        }
+    }
+    Screen new_line;
+    new_line.MoveCursor(40, 25);
+    Screen by_the_rules = new_line;
+    new_line.NewLine();
+    by_the_rules.Write("\r\n");
+    EXPECT_EQ(by_the_rules, new_line);
 }
 
 TEST(Screen, StartsBlankInLightGreyOnBlack) {

@@ -52,14 +52,14 @@ void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t ro
     } while (i != 1);
 }
 
-void ShowClosingBanner(console::Console& console) {
+int ShowClosingBanner(console::Console& console) {
     console.ClearScreen();
     SweepBanner(console, 1, 2, kFramePause, kClosingBanner, kFirstSweep);
     SweepBanner(console, 1, 2, kFramePause, kClosingBanner, kSecondSweep);
     console.MoveCursor(3, 2);
     console.WriteLine(kClosingTitle);
     console.Pause(1000);
-    EndProgram(0);
+    return kStatusAfterBanner;
 }
 
 }  // namespace viewer

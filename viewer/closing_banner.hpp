@@ -30,8 +30,9 @@ inline constexpr Gradient kSecondSweep = {console::kDarkGrey, kSweepInner};
 void SweepBanner(console::Console& console, std::int16_t column, std::uint8_t row,
                  std::uint16_t pause, const std::string& text, const Gradient& gradient);
 
-// Clears the screen, sweeps the banner twice, writes the title and ends the
-// run with status 0.
-[[noreturn]] void ShowClosingBanner(console::Console& console);
+// Clears the screen, sweeps the banner twice and writes the title: the
+// run's end, whose status it gives.
+inline constexpr int kStatusAfterBanner = 0;
+int ShowClosingBanner(console::Console& console);
 
 }  // namespace viewer

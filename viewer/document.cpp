@@ -7,6 +7,7 @@
 
 #include "viewer/file_calls.hpp"
 #include "viewer/line_scan.hpp"
+#include "viewer/line_stop.hpp"
 #include "viewer/shared.hpp"
 
 namespace viewer {
@@ -41,8 +42,8 @@ const std::vector<std::string> kDiskNames = {
 // Of the bytes read, those that belong to the document: the bytes before
 // the first Ctrl-Z, where the document ends, and whether there is one.
 struct DocumentBytes {
-    std::string_view bytes;
-    bool ctrl_z;  // cppcheck-suppress unusedStructMember
+    std::string_view bytes;  // cppcheck-suppress unusedStructMember
+    bool ctrl_z;             // cppcheck-suppress unusedStructMember
 };
 DocumentBytes DocumentBytesIn(std::string_view bytes) {
     const void* ctrl_z = std::memchr(bytes.data(), kCtrlZ, bytes.size());
@@ -56,10 +57,7 @@ DocumentBytes DocumentBytesIn(std::string_view bytes) {
 
 // Where the next CR or Ctrl-Z stands in the bytes, or their size.
 std::size_t FindStop(std::string_view bytes) {
-    const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
-    std::size_t end =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-    return DocumentBytesIn(bytes.substr(0, end)).bytes.size();
+    return FindLineStop(bytes.data(), bytes.size());
 }
 
 // Takes text up to the next CR or Ctrl-Z, at most MaxLineLength bytes in

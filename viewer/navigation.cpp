@@ -53,9 +53,6 @@ void ActOn(std::uint8_t code, ViewerState& state) {
         case kPageDown:
             state.TopLine = WrapToInt16(state.TopLine + kPageStep);
             break;
-        case kEscape:
-            ShowClosingBanner(state.console);  // ends the run
-            break;
         case kHome:
             state.TopLine = 1;
             break;
@@ -70,14 +67,18 @@ void ActOn(std::uint8_t code, ViewerState& state) {
 
 }  // namespace
 
-void RunViewer(ViewerState& state) {
+int RunViewer(ViewerState& state) {
     DrawFrame(state.console);
     for (;;) {
         ClampTopLine(state);
         LoadPage(state.document, state.TopLine, state.Page);
         DrawStatusBar(state.console, state.TopLine, state.LineCount);
         DrawPage(state.console, state.Page);
-        ActOn(ReadCommandKey(state.console), state);
+        std::uint8_t code = ReadCommandKey(state.console);
+        if (code == kEscape) {
+            return ShowClosingBanner(state.console);  // the run's end
+        }
+        ActOn(code, state);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/program.hpp"
 
+#include <utility>
+
 #include "viewer/document_format.hpp"
 #include "viewer/navigation.hpp"
 
@@ -19,15 +21,16 @@ constexpr std::string_view kLimitMessage =
     "The Way This Works, Anything Over 1000 Lines Won't Go...";
 constexpr std::string_view kLimitHint = "PROGRAM.EXE <fileunder1000lines> ";
 
-// Start-up and the count pass, up to the hand-over to the viewer.
-[[noreturn]] void Start(ViewerState& state) {
+// Start-up and the count pass, then the hand-over to the viewer: gives
+// the status the run ends with, after a refusal or the closing banner.
+int Start(ViewerState& state) {
     Console& console = state.console;
     console.ClearScreen();
     state.TopLine = 0;
     state.LineCount = 0;
     BindDocument(state.document);
     if (!DocumentPresent(state.document)) {
-        ShowRefusal(console, kMissingBanner, kMissingMessage, kMissingHint);
+        return ShowRefusal(console, kMissingBanner, kMissingMessage, kMissingHint);
     }
     OpenDocument(state.document);
     console.ClearScreen();
@@ -39,15 +42,26 @@ constexpr std::string_view kLimitHint = "PROGRAM.EXE <fileunder1000lines> ";
     console.WriteLine(kSecondProgress);
     console.Flush();
     if (state.LineCount > MaxDocumentLines) {
-        ShowRefusal(console, kLimitBanner, kLimitMessage, kLimitHint);
+        return ShowRefusal(console, kLimitBanner, kLimitMessage, kLimitHint);
     }
-    RunViewer(state);
+    return RunViewer(state);
+}
+
+// The console handed back at the run's end. An interrupt key still
+// waiting at the end outranks the ending: the run then ends with its
+// status, and a report meant for the other ending is not written. Only the
+// refusal for a missing document comes before the count.
+RunResult Finished(Console& console, const ViewerState& state, int status, std::string report) {
+    int final_status = console.Finish(status, !report.empty());
+    bool kept = final_status == status;
+    return RunResult{final_status, kept ? std::move(report) : std::string(),
+                     kept && final_status == kStatusAfterRefusal && state.LineCount == 0};
 }
 
 }  // namespace
 
-void ShowRefusal(Console& console, std::string_view banner, std::string_view message,
-                 std::string_view hint) {
+int ShowRefusal(Console& console, std::string_view banner, std::string_view message,
+                std::string_view hint) {
     console.ClearScreen();
     console::SetColors(console, console::kWhite, console::kBlue);
     console.WriteText(banner);
@@ -57,23 +71,18 @@ void ShowRefusal(Console& console, std::string_view banner, std::string_view mes
     console.WriteLine();
     console.WriteLine(hint);
     console.WriteLine();
-    EndProgram(2);
+    return kStatusAfterRefusal;
 }
 
 RunResult RunProgram(Console& console, std::string directory) {
     ViewerState state{console, DocumentFile(std::move(directory)), 0, 0, {}};
+    int status = 0;
     try {
-        Start(state);
+        status = Start(state);
     } catch (const console::ProgramEnd& end) {
-        int status = console.Finish(end.status, !end.report.empty());
-        // An interrupt key still waiting at the end outranks the ending
-        // thrown: the run then ends with its status, and a report meant for
-        // the other ending is not written. Only the refusal for a missing
-        // document comes before the count.
-        bool kept = status == end.status;
-        return RunResult{status, kept ? end.report : std::string(),
-                         kept && status == 2 && state.LineCount == 0};
+        return Finished(console, state, end.status, end.report);
     }
+    return Finished(console, state, status, {});
 }
 
 }  // namespace viewer

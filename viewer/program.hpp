@@ -1,8 +1,10 @@
 // Program flow: the run from start to the hand-over to the viewer, and
 // every way a run ends:
 //
-//   Escape               0     ShowClosingBanner, then EndProgram(0)
-//   refusal              2     ShowRefusal, then EndProgram(2)
+//   Escape               0     ShowClosingBanner, which gives it back to
+//                              RunViewer and program flow
+//   refusal              2     ShowRefusal, which gives it back to program
+//                              flow
 //   report               NNN   EndWithRuntimeError: the document's open or a
 //                              read failed; the report goes to standard output
 //   interrupt key        255   the console, at its next key read or write or
@@ -17,10 +19,13 @@
 //   no terminal, no      1     main, before or around the run
 //   memory
 //
-// All but the signals and main's end by throwing console::ProgramEnd, which
-// RunProgram catches to hand the console back (Console::Finish).
+// The two normal endings, Escape and a refusal, give their status back to
+// RunProgram, which hands the console back (Console::Finish) and returns
+// it; the report, the interrupt key and the hang-up end by throwing
+// console::ProgramEnd, which RunProgram catches to do the same. Neither
+// clears or restores the screen.
 //
-// The values the whole run shares and the two ending operations are in
+// The values the whole run shares and the ending by a runtime error are in
 // viewer/shared.hpp; only main includes this header.
 #pragma once
 
@@ -33,8 +38,10 @@
 
 namespace viewer {
 
-[[noreturn]] void ShowRefusal(console::Console& console, std::string_view banner,
-                              std::string_view message, std::string_view hint);
+// The refusal screen: the run's end, whose status it gives.
+inline constexpr int kStatusAfterRefusal = 2;
+int ShowRefusal(console::Console& console, std::string_view banner, std::string_view message,
+                std::string_view hint);
 
 struct RunResult {
     int status;

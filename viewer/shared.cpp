@@ -14,10 +14,6 @@ std::string RuntimeErrorReport(int error_number, FailedOperation operation, int 
     return report.data();
 }
 
-void EndProgram(int status) {
-    throw console::ProgramEnd{status, {}};
-}
-
 void EndWithRuntimeError(int error_number, FailedOperation operation, int lines_read) {
     throw console::ProgramEnd{error_number,
                               RuntimeErrorReport(error_number, operation, lines_read)};

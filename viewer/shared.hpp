@@ -35,9 +35,8 @@ int ErrorNumberOf(int system_error);
 // of document lines read before it in that pass, both in hexadecimal.
 std::string RuntimeErrorReport(int error_number, FailedOperation operation, int lines_read);
 
-// Both end the run by throwing console::ProgramEnd, which program flow
-// catches to hand the console back; neither clears or restores the screen.
-[[noreturn]] void EndProgram(int status);
+// Ends the run by throwing console::ProgramEnd, which program flow catches
+// to hand the console back; it neither clears nor restores the screen.
 [[noreturn]] void EndWithRuntimeError(int error_number, FailedOperation operation, int lines_read);
 
 }  // namespace viewer

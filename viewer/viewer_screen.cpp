@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "viewer/document_format.hpp"
@@ -142,8 +143,7 @@ void DrawPage(Console& console, const PageText& Page) {
         row.fill(kBlank);
         std::memcpy(row.data(), shown.data(), shown.size());
         if (!HoldsWriteControl(row, shown.size())) {
-            console.WriteLine(
-                std::string_view(reinterpret_cast<const char*>(row.data()), ShownColumns));
+            console.WriteDrawnLine(std::span(row.data(), ShownColumns));
             continue;
         }
         console.WriteLine(kBlankRun);
