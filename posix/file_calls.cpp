@@ -1,5 +1,8 @@
 // The document reader's file calls on a POSIX system, and errno's table of
-// error numbers.
+// error numbers; the page's in-memory file system takes the same calls.
+// How holes are found is each one's own (file_holes.cpp).
+#include "viewer/file_calls.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +11,6 @@
 #include <array>
 #include <cerrno>
 
-#include "viewer/file_calls.hpp"
 #include "viewer/shared.hpp"
 
 namespace viewer {
@@ -98,33 +100,6 @@ ReadResult Read(Handle file, char* into, std::size_t size) {
         return ReadResult{0, ErrorNumberOf(errno)};
     }
     return ReadResult{static_cast<std::size_t>(n), 0};
-}
-
-// SEEK_DATA and SEEK_HOLE, then back to where the data starts: three calls
-// for each stretch of data.
-DataStretch FindData(Handle file, std::int64_t offset) {
-    int fd = Descriptor(file);
-    off_t data = lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
-    if (data >= 0) {
-        off_t end = lseek(fd, data, SEEK_HOLE);
-        if (end < 0 || lseek(fd, data, SEEK_SET) != data) {
-            return DataStretch{true, data, end, ErrorNumberOf(errno)};
-        }
-        return DataStretch{true, data, end, 0};
-    }
-    if (errno == ENXIO) {  // nothing but a hole up to the end
-        data = lseek(fd, 0, SEEK_END);
-        if (data < 0) {
-            return DataStretch{true, 0, 0, ErrorNumberOf(errno)};
-        }
-        return DataStretch{true, data, data, 0};
-    }
-    return DataStretch{false, 0, 0, 0};
-}
-
-std::size_t PageSize() {
-    long page = sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : 0;
 }
 
 }  // namespace file_calls

@@ -56,12 +56,11 @@ TEST_P(ExitStatus, IsTheOneTheEndingGives) {
     EXPECT_EQ(c.said, Contents(options.stderr_file));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ExitStatus, ExitStatus,
-    ::testing::Values(StatusCase{"Escape", 50, kEscape, 0, ""},
-                      StatusCase{"InterruptKey", 50, kInterrupt, 255, ""},
-                      StatusCase{"NoDocument", 0, {}, 2, kNoDocumentHint},
-                      StatusCase{"OverTheLimit", 1001, {}, 2, ""}),
-    testing_support::ByName);
+INSTANTIATE_TEST_SUITE_P(ExitStatus, ExitStatus,
+                         ::testing::Values(StatusCase{"Escape", 50, kEscape, 0, ""},
+                                           StatusCase{"InterruptKey", 50, kInterrupt, 255, ""},
+                                           StatusCase{"NoDocument", 0, {}, 2, kNoDocumentHint},
+                                           StatusCase{"OverTheLimit", 1001, {}, 2, ""}),
+                         testing_support::ByName);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The Windows build's own rules: console key events to the PC's key codes,
 // Windows error codes to error numbers, and the document found by its
 // name in UTF-16.
-#include "windows/console.hpp"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +12,7 @@
 #include "temp_dir.hpp"
 #include "viewer/document.hpp"
 #include "viewer/shared.hpp"
+#include "windows/console.hpp"
 #include "windows/system_text.hpp"
 
 namespace {
