@@ -1,0 +1,284 @@
+#include "mkdoc/line_writer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "mkdoc/wrap.hpp"
+#include "viewer/document_format.hpp"
+
+namespace mkdoc {
+namespace {
+
+// The most characters of a line held back for backspaces to reach and
+// for composition to join; a longer line is written in pieces.
+constexpr std::size_t kMostHeld = 4096;
+
+// The most bytes of a long line held for --wrap before its first rows are
+// written.
+constexpr std::size_t kMostWrapHeld = 8192;
+
+// What a byte that is not UTF-8 becomes under --bad-bytes=mark.
+constexpr char32_t kBadByteMark = U'?';
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+// The viewer keeps the first MaxLineLength bytes of a line: the rest of a
+// line written since `before` is counted in `line_bytes` (the account
+// reports long lines) but not kept, so that an endless line makes a
+// bounded document. Wrapped rows are short by themselves.
+void KeepLineLength(std::string& out, std::size_t before, std::size_t& line_bytes) {
+    std::size_t added = out.size() - before;
+    std::size_t room = viewer::MaxLineLength - std::min(line_bytes, viewer::MaxLineLength);
+    out.resize(before + std::min(added, room));
+    line_bytes += added;
+}
+
+}  // namespace
+
+void Changes::Add(int line, int times) {
+    if (times <= 0) {
+        return;
+    }
+    count += times;
+    if (lines.empty() || lines.back() != line) {
+        lines.push_back(line);
+    }
+}
+
+LineWriter::LineWriter(LineEnds ends, bool wrap) : ends_(ends) {
+    if (wrap) {
+        wrapper_ = std::make_unique<Wrapper>();
+    }
+}
+
+LineWriter::~LineWriter() = default;
+
+void LineWriter::Put(char32_t c, std::size_t length) {
+    if (too_many_lines_) {
+        return;
+    }
+    byte_in_line_ += static_cast<int>(length);
+    bytes_ += static_cast<std::int64_t>(length);
+    ++column_;
+    Character(c);
+}
+
+void LineWriter::PutBadByte(BadBytes as) {
+    if (too_many_lines_) {
+        return;
+    }
+    account_.bad_bytes.Add(Line());
+    account_.bad_bytes_as = as;
+    if (account_.bad_places.size() < kPlacesNamed) {
+        account_.bad_places.push_back({Line(), Column()});
+    }
+    if (as == BadBytes::kMark) {
+        Put(kBadByteMark, 1);
+    } else {
+        ++byte_in_line_;
+        ++bytes_;
+        ++column_;
+    }
+}
+
+void LineWriter::PutNul(std::size_t length) {
+    if (!too_many_lines_ && account_.lines < viewer::MaxDocumentLines) {
+        account_.nuls.Add(Line());
+    }
+    Put(U' ', length);
+}
+
+// Whether `c`, not after a CR, ends a line.
+bool LineWriter::EndsLine(char32_t c) {
+    return c == U'\r' || (c == U'\n' && ends_ != LineEnds::kCrLf);
+}
+
+void LineWriter::Character(char32_t c) {
+    bool returns = ends_ != LineEnds::kCr;  // a lone CR goes back to the line's start
+    if (after_cr_) {
+        after_cr_ = false;
+        if (c == U'\n') {
+            byte_in_line_ = 0;
+            column_ = 0;
+            if (returns) {
+                EndLine();
+            }
+            return;
+        }
+        if (returns) {
+            held_.Return();
+            account_.returns.Add(Line());
+        }
+    }
+    bool started = false;
+    if (escapes_.Take(c, started)) {
+        if (started) {
+            account_.escapes.Add(Line());
+        }
+        return;
+    }
+    if (account_.lines == viewer::MaxDocumentLines) {
+        RefuseTooMany();
+        return;
+    }
+    line_begun_ = true;
+    if (c == U'\r' && returns) {
+        after_cr_ = true;
+    } else if (EndsLine(c)) {
+        EndLine();
+        after_cr_ = c == U'\r';
+        byte_in_line_ = 0;
+        column_ = 0;
+    } else if (c == U'\b') {
+        if (!held_.Backspace()) {
+            account_.controls.Add(Line());
+        }
+    } else if (c != U'\t' && IsControl(c)) {
+        account_.controls.Add(Line());
+    } else {
+        Text(c);
+    }
+}
+
+void LineWriter::RefuseTooMany() {
+    too_many_lines_ = true;
+    text_line_ = text_lines_ + 1;
+}
+
+void LineWriter::Text(char32_t c) {
+    StruckLine::Struck struck = held_.Put(c);
+    if (struck == StruckLine::Struck::kByBackspace) {
+        account_.overstrikes.Add(Line());
+    }
+    const std::u32string& cells = held_.Cells();
+    if (held_.Writing() && cells.size() >= kMostHeld) {
+        std::size_t split = cells.size() / 2;
+        while (split > 1 && !StartsAGrapheme(cells[split])) {
+            --split;
+        }
+        line_cut_ = true;
+        if (waiting_) {
+            WriteWaiting(false);
+        }
+        WriteHeld(split > 1 ? split : cells.size() / 2, false);
+    }
+}
+
+void LineWriter::WriteHeld(std::size_t count, bool table) {
+    std::string& out = wrapper_ ? line_out_ : document_;
+    std::size_t before = out.size();
+    glyphs_.Write(std::u32string_view(held_.Cells()).substr(0, count), out, tally_, table);
+    held_.Drop(count);
+    if (!wrapper_) {
+        KeepLineLength(document_, before, line_bytes_);
+    } else if (line_out_.size() > kMostWrapHeld) {
+        WriteRows(false);
+    }
+}
+
+// The rows of a wrapped line, or of the part of it that is complete.
+void LineWriter::WriteRows(bool whole) {
+    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole);
+    account_.broken.Add(Line(), made.hard_breaks);
+    if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
+        if (rows_in_line_ == 0) {
+            account_.wrapped.lines.push_back(Line());
+        }
+        account_.wrapped.count += static_cast<int>(made.rows.size());
+    }
+    rows_in_line_ += static_cast<int>(made.rows.size());
+    line_out_.erase(0, made.rest);
+    for (const std::string& row : made.rows) {
+        if (account_.lines == viewer::MaxDocumentLines) {
+            RefuseTooMany();
+            return;
+        }
+        document_ += row;
+        document_ += viewer::kLineEnd;
+        ++account_.lines;
+    }
+}
+
+void LineWriter::EndLine() {
+    account_.controls.Add(Line(), held_.UnusedBackspaces());
+    const std::u32string& cells = held_.Cells();
+    if (waiting_) {
+        WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
+    }
+    bool table = !line_cut_ && KeepsColumns(previous_, cells);
+    bool waits = !wrapper_ && !line_cut_ && !table && MayKeepColumns(cells);
+    previous_ = line_cut_ ? std::u32string() : cells;
+    int line = Line();
+    ++text_lines_;
+    if (waits) {
+        waiting_ = WaitingLine{cells, line};
+        ++account_.lines;
+    } else {
+        WriteHeld(cells.size(), table);
+        Tally(line, tally_);
+        if (wrapper_) {
+            WriteRows(true);
+            rows_in_line_ = 0;
+        } else {
+            document_ += viewer::kLineEnd;
+            line_bytes_ = 0;
+            ++account_.lines;
+        }
+    }
+    held_.Clear();
+    tally_ = {};
+    if (!too_many_lines_) {
+        ended_bytes_ = bytes_;
+    }
+    line_begun_ = false;
+    line_cut_ = false;
+    escapes_.EndLine();
+}
+
+// The line that waited, written now that the line after it is known.
+void LineWriter::WriteWaiting(bool table) {
+    LineTally tally;
+    std::size_t before = document_.size();
+    std::size_t line_bytes = 0;
+    glyphs_.Write(waiting_->cells, document_, tally, table);
+    KeepLineLength(document_, before, line_bytes);
+    Tally(waiting_->line, tally);
+    document_ += viewer::kLineEnd;
+    waiting_.reset();
+}
+
+void LineWriter::Tally(int line, const LineTally& tally) {
+    account_.nearest.Add(line, tally.nearest);
+    account_.replaced.Add(line, tally.replaced);
+    if (tally.moved) {
+        account_.moved.Add(line);
+    }
+    if (!wrapper_ && tally.columns > viewer::ShownColumns) {
+        account_.long_lines.push_back({line, tally.columns});
+    }
+}
+
+void LineWriter::End() {
+    if (line_begun_ && !too_many_lines_) {
+        EndLine();  // a last line without a line end
+    }
+    if (waiting_ && !too_many_lines_) {
+        WriteWaiting(false);
+    }
+    // Escape sequences after the last line end belong to the last line.
+    std::vector<int>& escaped = account_.escapes.lines;
+    if (!escaped.empty() && escaped.back() == Line()) {
+        escaped.pop_back();
+        if (account_.lines > 0 && (escaped.empty() || escaped.back() != account_.lines)) {
+            escaped.push_back(account_.lines);
+        }
+    }
+}
+
+std::string LineWriter::TakeDocument() {
+    return std::exchange(document_, {});
+}
+
+}  // namespace mkdoc
