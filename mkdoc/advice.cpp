@@ -228,13 +228,16 @@ Advice Trials::Finish(bool whole) {
         return advice;
     }
     for (const Trial* trial : read_whole) {
-        if (trial->kind == Trial::Kind::kEncoding) {
+        bool wide = trial->kind == Trial::Kind::kEncoding &&
+                    !Decoder(trial->guess.encoding == kCp437 ? "IBM437" : trial->guess.encoding)
+                         .LfIsOneByte();
+        if (trial->kind == Trial::Kind::kEncoding && (wide || !sample_controls_)) {
             chosen = trial;
             break;
         }
     }
     if (chosen == nullptr) {
-        advice.binary = sample_controls_;
+        advice.binary = sample_controls_ || !few_nuls;
         return advice;
     }
     advice.encoding = chosen->guess.encoding;

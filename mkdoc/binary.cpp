@@ -31,8 +31,8 @@ bool IsTextControl(unsigned char byte) {
            byte == 0x1B;
 }
 
-// A quarter of the bytes or more.
-constexpr std::size_t kControlShareOfFour = 1;
+// One byte in ten or more.
+constexpr std::size_t kControlsInTen = 1;
 
 // Where a Windows program's header says its second signature is.
 std::uint64_t PeOffset(std::string_view start) {
@@ -83,9 +83,9 @@ bool MostlyControls(std::string_view sample) {
     std::size_t controls = 0;
     for (char c : sample) {
         auto byte = static_cast<unsigned char>(c);
-        controls += (byte < 0x20 && !IsTextControl(byte)) || byte == 0x7F ? 1 : 0;
+        controls += (byte > 0 && byte < 0x20 && !IsTextControl(byte)) || byte == 0x7F ? 1 : 0;
     }
-    return !sample.empty() && controls * 4 >= sample.size() * kControlShareOfFour;
+    return !sample.empty() && controls * 10 >= sample.size() * kControlsInTen;
 }
 
 }  // namespace mkdoc

@@ -14,8 +14,9 @@ bool IsAProgram(std::string_view start);
 // Whether the first bytes may still become such a signature, as more come.
 bool SignatureMayFollow(std::string_view start);
 
-// Whether the bytes are mostly NUL and control bytes, as no text in an
-// encoding with single-byte ASCII has them.
+// Whether one byte in ten or more is a control byte other than NUL and
+// those of text (tab, line ends, form feed, backspace, ESC), as no text in
+// an encoding that keeps ASCII's bytes has them (UTF-16 has NULs).
 bool MostlyControls(std::string_view sample);
 
 }  // namespace mkdoc

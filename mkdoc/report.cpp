@@ -125,7 +125,7 @@ std::vector<std::string> AccountOf(const Account& account) {
     }
     if (account.nuls.count > 0) {
         said.push_back(
-            Said(account.nuls, "NUL character", "written as a blank, as docview shows it"));
+            Said(account.nuls, "NUL character", "written as blanks, as docview shows them"));
     }
     if (account.blank_bytes.count > 0) {
         said.push_back(Said(account.blank_bytes, "NUL or 0xFF byte",
@@ -299,7 +299,7 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
         }
         std::string bytes;
         for (const Difference& d : advice.differences) {
-            bytes += std::string(bytes.empty() ? "" : "; ") + Hex(d.byte).substr(2) + " is ";
+            bytes += std::string(bytes.empty() ? "" : "; ") + "0x" + Hex(d.byte).substr(2) + " is ";
             for (std::size_t i = 0; i < d.readings.size(); ++i) {
                 bytes += (i == 0                       ? ""
                           : i + 1 == d.readings.size() ? " or "
