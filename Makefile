@@ -81,9 +81,9 @@ bench: release
 fuzz: setup
 	@sh scripts/setup clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz
-	for target in document keys render; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
-	printf '%s\n' document keys render | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz conversion_fuzz
+	for target in document keys render conversion; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
+	printf '%s\n' document keys render conversion | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
 	    '$(FUZZ_BUILD)/tests/$$0_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        $$(test -f tests/fuzz/$$0.dict && echo -dict=tests/fuzz/$$0.dict) \
 	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'

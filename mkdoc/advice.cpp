@@ -179,6 +179,17 @@ bool Trials::Feed(std::string_view bytes) {
     return going;
 }
 
+// Whether two single-byte encodings read a byte of the text otherwise.
+bool Trials::Differs(const std::string& one, const std::string& other) const {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        auto b = static_cast<unsigned char>(byte);
+        if (seen_[b] && ReadingOf(one, b) != ReadingOf(other, b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Advice Trials::Finish(bool whole) {
     Advice advice;
     if (binary_) {
@@ -243,7 +254,22 @@ Advice Trials::Finish(bool whole) {
     advice.encoding = chosen->guess.encoding;
     advice.confidence = chosen->guess.confidence;
     advice.cp437_art = chosen->guess.cp437_art;
+    advice.language = chosen->guess.language;
     advice.then = chosen->converter.Refused();
+    if (!chosen->guess.language.empty()) {
+        for (const Trial* trial : read_whole) {
+            if (!trial->guess.language.empty() &&
+                (trial == chosen || Differs(chosen->guess.encoding, trial->guess.encoding))) {
+                advice.encodings.push_back(trial->guess.encoding);
+                advice.languages.push_back(trial->guess.language);
+            }
+        }
+        if (advice.encodings.size() < 2) {
+            advice.encodings.clear();
+            advice.languages.clear();
+        }
+        return advice;
+    }
     if (!IsWesternEuropean(chosen->guess.encoding)) {
         return advice;
     }
@@ -257,14 +283,7 @@ Advice Trials::Finish(bool whole) {
     std::vector<std::string> encodings = {chosen->guess.encoding};
     std::vector<Difference> differences;
     for (const std::string& other : others) {
-        bool differs = false;
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            auto b = static_cast<unsigned char>(byte);
-            if (seen_[b] && ReadingOf(chosen->guess.encoding, b) != ReadingOf(other, b)) {
-                differs = true;
-            }
-        }
-        if (differs) {
+        if (Differs(chosen->guess.encoding, other)) {
             encodings.push_back(other);
         }
     }

@@ -25,11 +25,14 @@ struct Advice {
     std::string encoding{};  // what to read it as: -f ENCODING; empty when nothing fits
     int confidence = 0;      // the charset detector's, 0 to 100
     bool cp437_art = false;  // code page 437 line and block art
+    std::string language{};  // a DOS code page's, found by the words it makes
     // The encodings that read the whole text but give other characters for
     // some bytes (ISO-8859-1, ISO-8859-15 and windows-1252): each, the
     // offered one first, and the bytes they disagree on.
     std::vector<std::string> encodings{};
     std::vector<Difference> differences{};
+    // DOS code pages that each make words of it: the language of each.
+    std::vector<std::string> languages{};
     // UTF-8 but for a few bytes: keep it UTF-8 with --bad-bytes.
     bool keep_utf8 = false;
     int bad_bytes = 0;
@@ -64,6 +67,7 @@ class Trials {
   private:
     struct Trial;
     void CountUtf8(std::string_view bytes);
+    bool Differs(const std::string& one, const std::string& other) const;
     std::vector<std::unique_ptr<Trial>> trials_;
     Guess guess_;
     bool binary_ = false;

@@ -1,8 +1,10 @@
 #include "mkdoc/encoding.hpp"
 
 #include <iconv.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
+#include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -79,6 +81,63 @@ bool ReadsWhole(const std::string& encoding, std::string_view sample, bool compl
     } catch (const std::runtime_error&) {  // a name the detector has and no converter
         return false;
     }
+}
+
+// The DOS code pages other than 437, each with its name for -f, tried
+// when the detector finds nothing better: a text whose letters make words
+// read in one of them is in it.
+struct DosCodePage {
+    const char* name;
+    const char* language;
+};
+constexpr std::array<DosCodePage, 7> kDosCodePages = {{
+    {"cp866", "Russian"},
+    {"cp850", "Western European"},
+    {"cp852", "Central European"},
+    {"cp857", "Turkish"},
+    {"cp737", "Greek"},
+    {"cp775", "Baltic"},
+    {"cp862", "Hebrew"},
+}};
+// Of the characters above ASCII, the share in hundredths that must be
+// letters beside letters, and the fewest that say so.
+constexpr int kLeastWordShare = 90;
+constexpr int kLeastWordLetters = 8;
+
+// Of the characters beyond ASCII a reading gives, the share in
+// hundredths that are letters next to a letter: words, not noise; -1
+// when too few say.
+int WordShare(const std::string& encoding, std::string_view sample, bool complete) {
+    std::vector<char32_t> characters;
+    try {
+        Decoder decoder(encoding);
+        if (!decoder.Decode(sample, complete, characters)) {
+            return -1;
+        }
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
+    auto script = [](char32_t c) {
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
+        return U_SUCCESS(status) ? code : USCRIPT_INVALID_CODE;
+    };
+    // A letter beside a letter of its own script.
+    auto beside = [&](std::size_t i, std::size_t other) {
+        return other < characters.size() && u_isalpha(static_cast<UChar32>(characters[other])) &&
+               script(characters[other]) == script(characters[i]);
+    };
+    int beyond = 0;
+    int in_words = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (characters[i] < 0x80) {
+            continue;
+        }
+        ++beyond;
+        bool letter = u_isalpha(static_cast<UChar32>(characters[i])) != 0;
+        in_words += letter && ((i > 0 && beside(i, i - 1)) || beside(i, i + 1)) ? 1 : 0;
+    }
+    return beyond < kLeastWordLetters ? -1 : in_words * 100 / beyond;
 }
 
 bool LooksLikeCp437Art(std::string_view sample) {
@@ -484,6 +543,37 @@ std::vector<Guess> GuessEncodings(std::string_view sample, bool complete,
         (match.confidence >= kGoodConfidence ? good : weak)
             .push_back({match.encoding, match.confidence});
     }
+    // A weak match whose letters make words goes before code page 437 art.
+    int best_share = good.empty() ? -1 : WordShare(good.front().encoding, sample, complete);
+    for (auto weaker = weak.begin(); weaker != weak.end(); ++weaker) {
+        int share = WordShare(weaker->encoding, sample, complete);
+        if (share >= kLeastWordShare && share > best_share) {
+            good.insert(good.begin(), *weaker);
+            weak.erase(weaker);
+            best_share = share;
+            break;
+        }
+    }
+    // The DOS code pages that make the most words, where that is more than
+    // the best match makes; where several make as many, each.
+    std::vector<Guess> dos;
+    for (const DosCodePage& page : kDosCodePages) {
+        int share = SameEncoding(page.name, refused) ? -1 : WordShare(page.name, sample, complete);
+        if (share >= kLeastWordShare && share > best_share) {
+            dos.clear();
+            best_share = share;
+        }
+        if (share >= kLeastWordShare && share == best_share && !good.empty() &&
+            WordShare(good.front().encoding, sample, complete) == share) {
+            continue;  // no more words than the match makes
+        }
+        if (share >= kLeastWordShare && share == best_share) {
+            Guess guess{page.name, 0};
+            guess.language = page.language;
+            dos.push_back(guess);
+        }
+    }
+    good.insert(good.begin(), dos.begin(), dos.end());
     if (!NamesCp437(refused) && LooksLikeCp437Art(sample)) {
         good.push_back({std::string(kCp437), 0, true});
     }

@@ -115,6 +115,9 @@ struct Guess {
     std::string encoding;    // empty when nothing fits
     int confidence = 0;      // 0 to 100
     bool cp437_art = false;  // no good match, but the bytes look like code page 437 art
+    // A DOS code page whose letters make words, found apart from the
+    // detector: the language it is for.
+    std::string language{};
 };
 
 // The likeliest encoding of `sample` (the text's first bytes, `complete`
@@ -122,8 +125,9 @@ struct Guess {
 // none of its bytes refused, no C1 control from a single-byte encoding,
 // no NUL. `refused` is left out: the encoding it was just refused in.
 Guess GuessEncoding(std::string_view sample, bool complete, const std::string& refused);
-// Every such encoding, the likeliest first: a good match, then code page
-// 437 art, then a weak match.
+// Every such encoding, the likeliest first: a DOS code page whose letters
+// make more words than the detector's best match, a good match, then code
+// page 437 art, then a weak match.
 std::vector<Guess> GuessEncodings(std::string_view sample, bool complete,
                                   const std::string& refused);
 

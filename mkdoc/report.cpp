@@ -289,6 +289,21 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
             "its bytes look like code page 437 line and block art, as DOS texts have; to keep "
             "them as they are: " +
             on_text(" -f " + std::string(kCp437) + options, advice.then));
+    } else if (!advice.languages.empty()) {
+        std::string pages;
+        for (std::size_t i = 0; i < advice.encodings.size(); ++i) {
+            pages += (i == 0 ? "" : ", ") + advice.encodings[i] + " (" + advice.languages[i] + ")";
+        }
+        said.push_back("its letters make words read in each of these DOS code pages: " + pages +
+                       "; each reads every byte of it; choose the one it was written in:");
+        for (const std::string& encoding : advice.encodings) {
+            said.push_back("  " + on_text(" -f " + encoding + options, advice.then));
+        }
+    } else if (!advice.language.empty()) {
+        said.push_back("its letters make words read as " + advice.encoding +
+                       ", the DOS code page for " + advice.language +
+                       ", which reads every byte of it; to read it as that: " +
+                       on_text(" -f " + advice.encoding + options, advice.then));
     } else if (!advice.encoding.empty() && advice.encodings.size() > 1) {
         std::string names;
         for (std::size_t i = 0; i < advice.encodings.size(); ++i) {

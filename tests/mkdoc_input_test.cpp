@@ -495,3 +495,51 @@ TEST(MkdocInput, TheCutCountsTheLinesTheToolCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DOS code page is offered when its letters make words of the text;
+// where several make as many, and read it differently, each is offered
+// and the author chooses. A
+// Latin-1 text whose letters make words is no line art.
+TEST(MkdocInput, AdviceFindsTheDosCodePageWhoseLettersMakeWords) {
+    struct Case {
+        const char* name;
+        std::string line;
+        Lines encodings;  // offered, in order; one alone: no choice
+    };
+    for (const Case& c : {
+             // "Привет, как дела? Это текст." in cp866.
+             Case{"Russian in cp866",
+                  "\x8F\xE0\xA8\xA2\xA5\xE2, \xAA\xA0\xAA \xA4\xA5\xAB\xA0? \x9D\xE2\xAE "
+                  "\xE2\xA5\xAA\xE1\xE2.\n",
+                  {"cp866", "cp737"}},
+             // "Größe und Übermaß: Straße, schön." in cp850.
+             Case{"German in cp850",
+                  "Gr\x94\xE1"
+                  "e und \x9A"
+                  "berma\xE1: Stra\xE1"
+                  "e, sch\x94n.\n",
+                  {"cp850"}},  // the others that make words read it the same
+             // The same in ISO-8859-1.
+             Case{"German in ISO-8859-1",
+                  "Gr\xF6\xDF"
+                  "e und \xDC"
+                  "berma\xDF: Stra\xDF"
+                  "e, sch\xF6n.\n",
+                  {"ISO-8859-1"}},
+         }) {
+        std::string text;
+        for (int i = 0; i < 20; ++i) {
+            text += c.line;
+        }
+        mkdoc::Advice advice = mkdoc::Advise(text, {});
+        EXPECT_EQ(c.encodings.front(), advice.encoding) << c.name;
+        EXPECT_FALSE(advice.cp437_art) << c.name;
+        if (c.encodings.size() > 1) {
+            EXPECT_EQ(c.encodings, advice.encodings) << c.name;
+        }
+    }
+}
+
+}  // namespace
