@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -282,11 +283,8 @@ Advice Trials::Finish(bool whole) {
     }
     std::vector<std::string> encodings = {chosen->guess.encoding};
     std::vector<Difference> differences;
-    for (const std::string& other : others) {
-        if (Differs(chosen->guess.encoding, other)) {
-            encodings.push_back(other);
-        }
-    }
+    std::copy_if(others.begin(), others.end(), std::back_inserter(encodings),
+                 [&](const std::string& other) { return Differs(chosen->guess.encoding, other); });
     if (encodings.size() < 2) {
         return advice;
     }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -441,10 +442,9 @@ bool Decoder::DecodeByIconv(std::string_view bytes, bool last, std::vector<char3
             }
             continue;
         }
-        char32_t c = 0;
-        for (char byte : unit) {
-            c = (c << 8) | static_cast<unsigned char>(byte);
-        }
+        char32_t c = std::accumulate(
+            unit.begin(), unit.end(), char32_t{0},
+            [](char32_t sum, char b) { return (sum << 8) | static_cast<unsigned char>(b); });
         if (taken == 1 && IsC1Control(c)) {
             error_ =
                 DecodeError{base + static_cast<std::int64_t>(done), text.substr(done, 1), true};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "console/utf8.hpp"
 #include "viewer/document_format.hpp"
@@ -267,6 +268,13 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
         return {};
     }
     std::string options = wrap + ends;
+    // Each encoding to choose from, a command on a line of its own.
+    auto choices = [&](const Advice& of, const std::string& with, std::vector<std::string>& out) {
+        std::transform(of.encodings.begin(), of.encodings.end(), std::back_inserter(out),
+                       [&](const std::string& encoding) {
+                           return "  " + on_text(" -f " + encoding + with, of.then);
+                       });
+    };
     if (advice.untried) {
         said.push_back(
             "it is too long for each reading to be tried on the whole of it; name its "
@@ -296,9 +304,7 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
         }
         said.push_back("its letters make words read in each of these DOS code pages: " + pages +
                        "; each reads every byte of it; choose the one it was written in:");
-        for (const std::string& encoding : advice.encodings) {
-            said.push_back("  " + on_text(" -f " + encoding + options, advice.then));
-        }
+        choices(advice, options, said);
     } else if (!advice.language.empty()) {
         said.push_back("its letters make words read as " + advice.encoding +
                        ", the DOS code page for " + advice.language +
@@ -324,9 +330,7 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
         }
         said.push_back(names + " each read every byte of it, but differently: " + bytes +
                        "; choose the one it was written in, the likeliest first:");
-        for (const std::string& encoding : advice.encodings) {
-            said.push_back("  " + on_text(" -f " + encoding + options, advice.then));
-        }
+        choices(advice, options, said);
     } else if (!advice.encoding.empty()) {
         said.push_back("ICU's charset detector finds it most likely " + advice.encoding +
                        " (confidence " + std::to_string(advice.confidence) +
