@@ -174,17 +174,18 @@ void LineWriter::WriteHeld(std::size_t count, bool table) {
     if (!wrapper_) {
         KeepLineLength(document_, before, line_bytes_);
     } else if (line_out_.size() > kMostWrapHeld) {
-        WriteRows(false);
+        WriteRows(false, Line());
     }
 }
 
-// The rows of a wrapped line, or of the part of it that is complete.
-void LineWriter::WriteRows(bool whole) {
+// The rows of a wrapped line, or of the part of it that is complete; the
+// account names the text's `line`.
+void LineWriter::WriteRows(bool whole, int line) {
     Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole);
-    account_.broken.Add(Line(), made.hard_breaks);
+    account_.broken.Add(line, made.hard_breaks);
     if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
         if (rows_in_line_ == 0) {
-            account_.wrapped.lines.push_back(Line());
+            account_.wrapped.lines.push_back(line);
         }
         account_.wrapped.count += static_cast<int>(made.rows.size());
     }
@@ -219,7 +220,7 @@ void LineWriter::EndLine() {
         WriteHeld(cells.size(), table);
         Tally(line, tally_);
         if (wrapper_) {
-            WriteRows(true);
+            WriteRows(true, line);
             rows_in_line_ = 0;
         } else {
             document_ += viewer::kLineEnd;
@@ -271,8 +272,8 @@ void LineWriter::End() {
     std::vector<int>& escaped = account_.escapes.lines;
     if (!escaped.empty() && escaped.back() == Line()) {
         escaped.pop_back();
-        if (account_.lines > 0 && (escaped.empty() || escaped.back() != account_.lines)) {
-            escaped.push_back(account_.lines);
+        if (text_lines_ > 0 && (escaped.empty() || escaped.back() != text_lines_)) {
+            escaped.push_back(text_lines_);
         }
     }
 }

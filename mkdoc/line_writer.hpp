@@ -41,8 +41,9 @@ class LineWriter {
     bool TooManyLines() const { return too_many_lines_; }
     // With --wrap: the line of the text in which it did.
     int TextLine() const { return text_line_; }
-    // The line the next character goes into, and its place in it.
-    int Line() const { return account_.lines + 1; }
+    // The line of the text the next character is on (with --wrap, not the
+    // document's row), and its place in it.
+    int Line() const { return text_lines_ + 1; }
     int Column() const { return column_ + 1; }
     int Byte() const { return byte_in_line_ + 1; }
     // The bytes of the text's lines that ended before the document passed
@@ -60,7 +61,7 @@ class LineWriter {
     void Character(char32_t c);
     void Text(char32_t c);
     void WriteHeld(std::size_t count, bool table);
-    void WriteRows(bool whole);
+    void WriteRows(bool whole, int line);
     void RefuseTooMany();
     void EndLine();
     void WriteWaiting(bool table);

@@ -271,6 +271,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Privet\r\n",
                   Lines{"6 characters without a code page 437 glyph written as the nearest glyphs "
                         "(line 1)"}},
+        // With --wrap the account names the text's lines, not the rows.
+        InputCase{"WrappedLinesNamedAsTheTextsLines",
+                  [] {
+                      std::string words;
+                      for (int i = 0; i < 20; ++i) {
+                          words += "word ";
+                      }
+                      return words + "\n\xE2\x80\x94\n";
+                  }(),
+                  {.wrap = true},
+                  "word word word word word word word word word word word word word word word "
+                  "word\r\nword word word word\r\n-\r\n",
+                  Lines{"1 character without a code page 437 glyph written as the nearest glyphs "
+                        "(line 2)",
+                        "1 line longer than 79 columns wrapped into 2 rows (line 1)"}},
         // PM and APC as 8-bit openers: what they hold goes with them.
         InputCase{"EightBitPmAndApc",
                   "a\xC2\x9Epm\xC2\x9C"
