@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -90,6 +91,9 @@ struct Trials::Trial {
 
 Trials::Trials(std::string_view sample, bool complete, const Options& refused) {
     binary_ = IsAProgram(sample);
+    std::optional<ByteOrderMark> mark;
+    FindByteOrderMark(sample, true, mark);
+    other_mark_ = mark && !mark->encoding.empty();
     sample_controls_ = MostlyControls(sample);
     if (binary_) {
         return;
@@ -227,7 +231,7 @@ Advice Trials::Finish(bool whole) {
         const Account& account = utf8_but_bad->converter.Changed();
         if (account.bad_bytes.count > 0 && account.bad_bytes.count <= multibyte_ && few_nuls) {
             advice.keep_utf8 = true;
-            advice.utf8_with_nul = nuls_ > 0;
+            advice.name_utf8 = nuls_ > 0 || other_mark_;
             advice.bad_bytes = account.bad_bytes.count;
             advice.bad_places = account.bad_places;
             advice.then = utf8_but_bad->converter.Refused();

@@ -33,8 +33,11 @@ struct Advice {
     std::vector<Difference> differences{};
     // DOS code pages that each make words of it: the language of each.
     std::vector<std::string> languages{};
-    // UTF-8 but for a few bytes: keep it UTF-8 with --bad-bytes.
+    // UTF-8 but for a few bytes: keep it UTF-8 with --bad-bytes, and with
+    // -f UTF-8 where the text would be read otherwise (its NULs, or a byte
+    // order mark of UTF-16 or UTF-32 at its start).
     bool keep_utf8 = false;
+    bool name_utf8 = false;
     int bad_bytes = 0;
     std::vector<Place> bad_places{};
     // UTF-8 with NULs in it: -f UTF-8 reads them.
@@ -77,6 +80,7 @@ class Trials {
     std::int64_t nuls_ = 0;
     std::int64_t multibyte_ = 0;  // UTF-8 characters of more than one byte
     std::string pending_;         // the start of one the next piece ends
+    bool other_mark_ = false;     // it begins with a byte order mark that is not UTF-8's
 };
 
 // The whole of a refused text, tried: every reading that is worth it.

@@ -48,7 +48,7 @@ std::string PlaceList(const std::vector<Place>& places, int count) {
     }
     auto more = count - static_cast<int>(places.size());
     if (more > 0) {
-        list += " and " + std::to_string(more) + " more";
+        list += " and " + std::to_string(more) + (more == 1 ? " other" : " others");
     }
     return list;
 }
@@ -281,7 +281,7 @@ std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name
             "encoding (iconv -l lists them): " +
             on_text(" -f ENCODING" + options, {}));
     } else if (advice.keep_utf8) {
-        std::string nul = advice.utf8_with_nul ? " -f UTF-8" : "";
+        std::string nul = advice.name_utf8 ? " -f UTF-8" : "";
         said.push_back("it is UTF-8 but for " + Count(advice.bad_bytes, "byte") + " (" +
                        PlaceList(advice.bad_places, advice.bad_bytes) +
                        "); to keep it UTF-8 and leave them out: " +

@@ -76,6 +76,11 @@ class Input : public ::testing::TestWithParam<InputCase> {};
 // for byte, and the same account, word for word.
 TEST_P(Input, ReadWholeAndByteByByte) {
     const InputCase& c = GetParam();
+    if (!c.options.encoding.empty() && !mkdoc::IsKnownEncoding(c.options.encoding)) {
+        // A program linked statically, run under qemu, finds no iconv
+        // modules for its processor.
+        GTEST_SKIP() << "this C library's iconv cannot read " << c.options.encoding;
+    }
     mkdoc::Conversion whole = mkdoc::Convert(c.text, c.options);
     EXPECT_FALSE(whole.refusal.not_utf8 || whole.refusal.not_encoded ||
                  whole.refusal.too_many_lines || whole.refusal.binary);
@@ -198,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {.bad_bytes = BadBytes::kDrop},
                   "\r\n(\r\nok\r\n",
                   Lines{"6 bytes that are not UTF-8 left out (line 1, column 1; line 1, column 2; "
-                        "line 1, column 3; line 2, column 1; line 3, column 3 and 1 more)"}},
+                        "line 1, column 3; line 2, column 1; line 3, column 3 and 1 other)"}},
         InputCase{"NulAsABlankInUtf8",
                   std::string("a\0b\n", 4),
                   {.encoding = "UTF-8"},
@@ -368,6 +373,16 @@ TEST(MkdocInput, AdviceKeepsUtf8ButForItsBadBytes) {
                      "them out: docview-mkdoc --bad-bytes=drop notes.txt (--bad-bytes=mark writes "
                      "each as ?)"}),
               mkdoc::RefusalOf(refused.refusal, "notes.txt", {}, advice));
+    // After a UTF-16 byte order mark (read as one, the text is refused for
+    // its odd byte), the command must say UTF-8 too.
+    std::string marked = "\xFF\xFE" + kStrayBytes + kStrayBytes + "x";
+    mkdoc::Conversion as_marked = mkdoc::Convert(marked);
+    ASSERT_TRUE(as_marked.refusal.not_encoded);
+    advice = mkdoc::Advise(marked, {});
+    EXPECT_TRUE(advice.keep_utf8);
+    EXPECT_NE(std::string::npos, mkdoc::RefusalOf(as_marked.refusal, "m", {}, advice)
+                                     .back()
+                                     .find(": docview-mkdoc -f UTF-8 --bad-bytes=drop m"));
     // Bad bytes in every line, all of them found, however far apart.
     std::string many;
     for (int line = 1; line <= 8; ++line) {
@@ -382,7 +397,7 @@ TEST(MkdocInput, AdviceKeepsUtf8ButForItsBadBytes) {
               mkdoc::RefusalOf(refused.refusal, "", {}, advice)
                   .back()
                   .find("(line 1, column 9; line 2, column 9; line 3, column 9; line 4, column 9; "
-                        "line 5, column 9 and 3 more)"));
+                        "line 5, column 9 and 3 others)"));
     // A Latin-1 text has no UTF-8 characters: its bytes are no stray ones.
     std::string latin1;
     for (int i = 0; i < 20; ++i) {

@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.bad_bytes = utf8 ? kBadBytes[(data[1] / kLineEnds.size()) % kBadBytes.size()]
                              : mkdoc::BadBytes::kRefuse;
     std::string_view text(reinterpret_cast<const char*>(data) + kChoiceBytes, size - kChoiceBytes);
+    if (!mkdoc::IsKnownEncoding(options.encoding.empty() ? "UTF-8" : options.encoding)) {
+        return 0;  // a C library whose iconv lacks it (a static one, under qemu)
+    }
     mkdoc::Conversion whole = mkdoc::Convert(text, options);
     if (!Refused(whole.refusal)) {
         CheckDocument(whole.document, whole.account.lines);
@@ -98,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mkdoc::Options offered = options;
         offered.bad_bytes = mkdoc::BadBytes::kRefuse;
         if (advice.keep_utf8) {
-            offered.encoding = advice.utf8_with_nul ? "UTF-8" : options.encoding;
+            offered.encoding = advice.name_utf8 ? "UTF-8" : options.encoding;
             offered.bad_bytes = mkdoc::BadBytes::kDrop;
         } else if (advice.utf8_with_nul) {
             offered.encoding = "UTF-8";
