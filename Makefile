@@ -173,7 +173,8 @@ CLANG_BUILD := build-clang
 clang: setup
 	@sh scripts/setup clang
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=ON
-	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay \
+	    conversion_replay
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 # The viewer, docview-mkdoc and the unit tests built for other Debian

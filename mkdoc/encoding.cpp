@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -139,6 +140,38 @@ int WordShare(const std::string& encoding, std::string_view sample, bool complet
         in_words += letter && ((i > 0 && beside(i, i - 1)) || beside(i, i + 1)) ? 1 : 0;
     }
     return beyond < kLeastWordLetters ? -1 : in_words * 100 / beyond;
+}
+
+// How much a reading of the bytes looks like text: each character of the
+// same script as the one before it (a misread order mixes scripts at
+// random) counts one, each that is no character (unassigned, private
+// use, a surrogate half, a control) takes one away; a reading refused is
+// the least.
+int TextLikeness(const std::string& encoding, std::string_view bytes) {
+    std::vector<char32_t> characters;
+    try {
+        Decoder decoder(encoding);
+        if (!decoder.Decode(bytes, false, characters)) {
+            return std::numeric_limits<int>::min();
+        }
+    } catch (const std::runtime_error&) {
+        return std::numeric_limits<int>::min();
+    }
+    int likeness = 0;
+    UScriptCode before = USCRIPT_INVALID_CODE;
+    for (char32_t c : characters) {
+        auto code = static_cast<UChar32>(c);
+        int8_t type = u_charType(code);
+        if (type == U_UNASSIGNED || type == U_PRIVATE_USE_CHAR || type == U_SURROGATE ||
+            (type == U_CONTROL_CHAR && !u_isspace(code))) {
+            --likeness;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode script = uscript_getScript(code, &status);
+        likeness += U_SUCCESS(status) && script == before ? 1 : 0;
+        before = script;
+    }
+    return likeness;
 }
 
 bool LooksLikeCp437Art(std::string_view sample) {
@@ -317,8 +350,16 @@ std::string ByteOrderOf(std::string_view start, int unit) {
         first += start[at] == '\0' ? 1 : 0;
         last += start[at + width - 1] == '\0' ? 1 : 0;
     }
-    bool little = first == last ? kLittleEndianUnlessSaid : last > first;
-    return std::string(unit == 2 ? "UTF-16" : "UTF-32") + (little ? "LE" : "BE");
+    std::string name = unit == 2 ? "UTF-16" : "UTF-32";
+    if (first != last) {
+        return name + (last > first ? "LE" : "BE");
+    }
+    // No zero bytes to say (a text in Korean, say): the order whose
+    // characters look more like text.
+    int little = TextLikeness(name + "LE", start);
+    int big = TextLikeness(name + "BE", start);
+    bool little_end = little == big ? kLittleEndianUnlessSaid : little > big;
+    return name + (little_end ? "LE" : "BE");
 }
 
 bool MarkFits(const std::string& named, const std::string& marked) {

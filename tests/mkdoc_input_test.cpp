@@ -302,6 +302,25 @@ INSTANTIATE_TEST_SUITE_P(
                   Lines{"2 escape sequences taken out (line 1)"}}),
     testing_support::ByName);
 
+// UTF-16 and UTF-32 named without their byte order, and no mark: the
+// side of the units their zero bytes are on, and where there are none
+// (Korean: 한국어를 읽다), the order that reads characters of one
+// script together rather than a jumble of scripts.
+TEST(MkdocInput, TheByteOrderFromTheText) {
+    const std::string korean_be = "\xD5\x5C\xAD\x6D\xC5\xB4\xB9\x7C\xC7\x7D\xB2\xE4";
+    std::string korean_le;
+    for (std::size_t i = 0; i < korean_be.size(); i += 2) {
+        korean_le += std::string{korean_be[i + 1], korean_be[i]};
+    }
+    EXPECT_EQ("UTF-16BE", mkdoc::ByteOrderOf(korean_be, 2));
+    EXPECT_EQ("UTF-16LE", mkdoc::ByteOrderOf(korean_le, 2));
+    EXPECT_EQ("UTF-16BE", mkdoc::ByteOrderOf(Utf16("Hi\n", false), 2));
+    EXPECT_EQ("UTF-16LE", mkdoc::ByteOrderOf(Utf16("Hi\n", true), 2));
+    EXPECT_EQ("UTF-32BE", mkdoc::ByteOrderOf(Utf32("Hi", false), 4));
+    EXPECT_EQ("UTF-32LE", mkdoc::ByteOrderOf(Utf32("Hi", true), 4));
+    EXPECT_EQ("UTF-16LE", mkdoc::ByteOrderOf("", 2));  // nothing says: as Windows writes it
+}
+
 // A whole text of one to three bytes that begins like a byte order mark
 // is read for what it is: a mark alone is an empty text, the rest is
 // refused, never an empty document for bytes that are none.
