@@ -63,9 +63,9 @@ std::string Returns(int count) {
 struct InputCase {
     const char* name;
     std::string text;
-    mkdoc::Options options;
     std::string document;
     Lines account;
+    mkdoc::Options options = {};
 };
 
 PRINT_CASES_BY_NAME(InputCase)
@@ -108,54 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
     LineEnds, Input,
     ::testing::Values(
         // A first LF after 900 states: the LF reading, one line and "done".
-        InputCase{"ALateFirstLf",
-                  ProgressStates(900),
-                  {},
-                  LastState(900) + "\r\ndone\r\n",
+        InputCase{"ALateFirstLf", ProgressStates(900), LastState(900) + "\r\ndone\r\n",
                   Lines{kReadAsLf, Returns(900)}},
         // Past the most lines as a Mac text, one line as a terminal shows it.
-        InputCase{"ALateFirstLfPastTheMostLines",
-                  ProgressStates(12000),
-                  {},
-                  LastState(12000) + "\r\ndone\r\n",
-                  Lines{kReadAsLf, Returns(12000)}},
+        InputCase{"ALateFirstLfPastTheMostLines", ProgressStates(12000),
+                  LastState(12000) + "\r\ndone\r\n", Lines{kReadAsLf, Returns(12000)}},
         // Lines of their own lengths before the first LF: a Mac text, the
         // LF a line end too.
-        InputCase{"AMacTextWithALateLf",
-                  MacLines(30, "\r") + "last\n",
-                  {},
-                  MacLines(30, "\r\n") + "last\r\n",
-                  Lines{kReadAsCr}},
-        InputCase{"AMacText", MacLines(4, "\r"), {}, MacLines(4, "\r\n"), Lines{kReadAsCr}},
+        InputCase{"AMacTextWithALateLf", MacLines(30, "\r") + "last\n",
+                  MacLines(30, "\r\n") + "last\r\n", Lines{kReadAsCr}},
+        InputCase{"AMacText", MacLines(4, "\r"), MacLines(4, "\r\n"), Lines{kReadAsCr}},
         // Two lone CRs are too few to say: the terminal's reading.
-        InputCase{"TwoShorterRewritesAreTooFew",
-                  "long line\rab\rc\n",
-                  {},
-                  "cbng line\r\n",
+        InputCase{"TwoShorterRewritesAreTooFew", "long line\rab\rc\n", "cbng line\r\n",
                   Lines{kReadAsLf, Returns(2)}},
         // No CR at all: nothing to say.
-        InputCase{"NoCrNoWord", "a\nb", {}, "a\r\nb\r\n", {}},
+        InputCase{"NoCrNoWord", "a\nb", "a\r\nb\r\n", {}},
         InputCase{
             "ForcedCr",
             ProgressStates(3),
-            {.line_ends = LineEnds::kCr},
             "x\r\n" + LastState(1) + "\r\n" + LastState(2) + "\r\n" + LastState(3) + "\r\ndone\r\n",
-            {}},
+            {},
+            {.line_ends = LineEnds::kCr}},
         // Every line writes over the one before; the longest shows past
         // the shorter ones after it.
         InputCase{"ForcedLf",
                   MacLines(30, "\r") + "last\n",
-                  {.line_ends = LineEnds::kLf},
                   "last 29....\r\n",
-                  Lines{Returns(30)}},
+                  Lines{Returns(30)},
+                  {.line_ends = LineEnds::kLf}},
         // CR LF only: a lone CR writes over, a lone LF is left out.
         InputCase{"ForcedCrLf",
                   "a\nb\r\nlong\rX\r\n",
-                  {.line_ends = LineEnds::kCrLf},
                   "ab\r\nXong\r\n",
                   Lines{"1 control character left out (line 1)",
                         "1 carriage return inside a line: what followed written over the line's "
-                        "start, as a terminal shows it (line 2)"}}),
+                        "start, as a terminal shows it (line 2)"},
+                  {.line_ends = LineEnds::kCrLf}}),
     testing_support::ByName);
 
 std::string Utf16(std::string_view ascii, bool little) {
@@ -184,98 +172,98 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InputCase{"BadBytesLeftOut",
                   kStrayBytes,
-                  {.bad_bytes = BadBytes::kDrop},
                   "caf\x82 \xFB bad  byte\r\n",
                   Lines{"1 byte that is not UTF-8 left out (line 1, column 12)",
                         "1 character without a code page 437 glyph written as the nearest glyphs "
-                        "(line 1)"}},
+                        "(line 1)"},
+                  {.bad_bytes = BadBytes::kDrop}},
         InputCase{"BadBytesMarked",
                   kStrayBytes,
-                  {.bad_bytes = BadBytes::kMark},
                   "caf\x82 \xFB bad ? byte\r\n",
                   Lines{"1 byte that is not UTF-8 written as ? (line 1, column 12)",
                         "1 character without a code page 437 glyph written as the nearest glyphs "
-                        "(line 1)"}},
+                        "(line 1)"},
+                  {.bad_bytes = BadBytes::kMark}},
         // Each bad byte has its place; a character cut short by the end
         // of the text is bad bytes too.
         InputCase{"EveryBadPlaceCounted",
                   "\x80\xFF\xC0\n\xC3(\nok\xE2\x82",
-                  {.bad_bytes = BadBytes::kDrop},
                   "\r\n(\r\nok\r\n",
                   Lines{"6 bytes that are not UTF-8 left out (line 1, column 1; line 1, column 2; "
-                        "line 1, column 3; line 2, column 1; line 3, column 3 and 1 other)"}},
+                        "line 1, column 3; line 2, column 1; line 3, column 3 and 1 other)"},
+                  {.bad_bytes = BadBytes::kDrop}},
         InputCase{"NulAsABlankInUtf8",
                   std::string("a\0b\n", 4),
-                  {.encoding = "UTF-8"},
                   "a b\r\n",
-                  Lines{"1 NUL character written as blanks, as docview shows them (line 1)"}},
+                  Lines{"1 NUL character written as blanks, as docview shows them (line 1)"},
+                  {.encoding = "UTF-8"}},
         // A byte order mark that -f agrees with goes unsaid; one it
         // contradicts is said.
-        InputCase{"AMarkForUtf8", "\xEF\xBB\xBFok\n", {.encoding = "UTF-8"}, "ok\r\n", {}},
+        InputCase{"AMarkForUtf8", "\xEF\xBB\xBFok\n", "ok\r\n", {}, {.encoding = "UTF-8"}},
         InputCase{"AMarkForUtf16",
                   "\xFF\xFE" + Utf16("ok\n", true),
-                  {.encoding = "UTF-16"},
                   "ok\r\n",
-                  Lines{"read as UTF-16LE, as its byte order mark says"}},
+                  Lines{"read as UTF-16LE, as its byte order mark says"},
+                  {.encoding = "UTF-16"}},
         InputCase{"AMarkCp437Contradicts",
                   "\xEF\xBB\xBFok\n",
-                  {.encoding = "cp437"},
                   "\xEF\xBB\xBFok\r\n",
                   Lines{"the text begins with the byte order mark of UTF-8, but -f names another "
-                        "encoding: its bytes were read as -f says"}},
+                        "encoding: its bytes were read as -f says"},
+                  {.encoding = "cp437"}},
         InputCase{"NulAndBlankBytesInCp437",
                   std::string("a\0b\xFF"
                               "c\r\n",
                               7),
-                  {.encoding = "cp437"},
                   "a b c\r\n",
                   Lines{"2 NUL or 0xFF bytes (a blank glyph in code page 437) written as a blank "
-                        "(line 1)"}},
+                        "(line 1)"},
+                  {.encoding = "cp437"}},
         // The Ctrl-Z at the start of a line is on that line.
         InputCase{"CtrlZOnItsOwnLine",
                   "a\r\nb\r\n\x1A"
                   "after",
-                  {.encoding = "cp437"},
                   "a\r\nb\r\n",
                   Lines{"the text ends at its Ctrl-Z (line 3), as a DOS file does; what follows it "
-                        "is left out"}},
+                        "is left out"},
+                  {.encoding = "cp437"}},
         InputCase{"Utf16LeWithoutAMark",
                   Utf16("Hello\n", true),
-                  {.encoding = "UTF-16"},
                   "Hello\r\n",
-                  Lines{ReadAs("UTF-16LE")}},
+                  Lines{ReadAs("UTF-16LE")},
+                  {.encoding = "UTF-16"}},
         InputCase{"Utf16BeWithoutAMark",
                   Utf16("Hello\n", false),
-                  {.encoding = "UTF-16"},
                   "Hello\r\n",
-                  Lines{ReadAs("UTF-16BE")}},
+                  Lines{ReadAs("UTF-16BE")},
+                  {.encoding = "UTF-16"}},
         InputCase{"Utf32LeWithoutAMark",
                   Utf32("Hello\n", true),
-                  {.encoding = "UTF-32"},
                   "Hello\r\n",
-                  Lines{ReadAs("UTF-32LE")}},
+                  Lines{ReadAs("UTF-32LE")},
+                  {.encoding = "UTF-32"}},
         InputCase{"Utf32BeWithoutAMark",
                   Utf32("Hello\n", false),
-                  {.encoding = "UTF-32"},
                   "Hello\r\n",
-                  Lines{ReadAs("UTF-32BE")}},
+                  Lines{ReadAs("UTF-32BE")},
+                  {.encoding = "UTF-32"}},
         // Encodings the Unicode library has no converter for, read
         // through iconv.
-        InputCase{"Ucs2LeThroughIconv", Utf16("Hi\n", true), {.encoding = "UCS-2LE"}, "Hi\r\n", {}},
+        InputCase{"Ucs2LeThroughIconv", Utf16("Hi\n", true), "Hi\r\n", {}, {.encoding = "UCS-2LE"}},
         InputCase{
-            "Ucs4BeThroughIconv", Utf32("Hi\n", false), {.encoding = "UCS-4BE"}, "Hi\r\n", {}},
+            "Ucs4BeThroughIconv", Utf32("Hi\n", false), "Hi\r\n", {}, {.encoding = "UCS-4BE"}},
         InputCase{"EbcdicThroughIconv",
                   "\xC8\x85\x93\x93\x96\x25",
-                  {.encoding = "EBCDIC-US"},
                   "Hello\r\n",
-                  {}},
+                  {},
+                  {.encoding = "EBCDIC-US"}},
         // Привет in KOI8-T.
         InputCase{"Koi8TThroughIconv",
                   "\xF0\xD2\xC9\xD7\xC5\xD4\n",
-                  {.encoding = "KOI8-T"},
                   "Privet\r\n",
                   Lines{"6 characters without a code page 437 glyph written as the nearest glyphs "
-                        "(line 1)"}},
+                        "(line 1)"},
+                  {.encoding = "KOI8-T"}},
         // With --wrap the account names the text's lines, not the rows.
         InputCase{"WrappedLinesNamedAsTheTextsLines",
                   [] {
@@ -285,21 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return words + "\n\xE2\x80\x94\n";
                   }(),
-                  {.wrap = true},
                   "word word word word word word word word word word word word word word word "
                   "word\r\nword word word word\r\n-\r\n",
                   Lines{"1 character without a code page 437 glyph written as the nearest glyphs "
                         "(line 2)",
-                        "1 line longer than 79 columns wrapped into 2 rows (line 1)"}},
+                        "1 line longer than 79 columns wrapped into 2 rows (line 1)"},
+                  {.wrap = true}},
         // PM and APC as 8-bit openers: what they hold goes with them.
         InputCase{"EightBitPmAndApc",
                   "a\xC2\x9Epm\xC2\x9C"
                   "b\xC2\x9F"
                   "apc\xC2\x9C"
                   "c\n",
-                  {},
-                  "abc\r\n",
-                  Lines{"2 escape sequences taken out (line 1)"}}),
+                  "abc\r\n", Lines{"2 escape sequences taken out (line 1)"}}),
     testing_support::ByName);
 
 // UTF-16 and UTF-32 named without their byte order, and no mark: the
@@ -504,29 +490,27 @@ TEST(MkdocInput, TheCutCountsTheLinesTheToolCounts) {
     struct Case {
         const char* name;
         std::string text;
-        mkdoc::Options options;
         std::string fitting;  // the bytes of the first 1000 lines
         bool by_lf;
+        mkdoc::Options options = {};
     };
     std::string mac = MacLines(1000, "\r");
     std::string wide;
     for (int i = 0; i < 1000; ++i) {
-        wide += Utf16("l" + std::to_string(i) + "\r\n", true);
+        std::string line = std::to_string(i);
+        line += "\r\n";
+        wide += Utf16(line, true);
     }
     for (const Case& c : {
-             Case{"a Mac text", mac + MacLines(5, "\r"), {}, mac, false},
-             Case{"a Mac text with CR LF after its first lines",
-                  mac + "\r\nmore\r\n",
-                  {},
-                  mac,
-                  false},
+             Case{"a Mac text", mac + MacLines(5, "\r"), mac, false},
+             Case{"a Mac text with CR LF after its first lines", mac + "\r\nmore\r\n", mac, false},
              Case{"CR LF read as CR LF",
                   MacLines(1000, "\r\n") + "more\r\n",
-                  {.line_ends = LineEnds::kCrLf},
                   MacLines(1000, "\r\n"),
-                  false},
-             Case{"LF", MacLines(1000, "\n") + "more\n", {}, MacLines(1000, "\n"), true},
-             Case{"UTF-16", wide + Utf16("more\r\n", true), {.encoding = "UTF-16LE"}, wide, false},
+                  false,
+                  {.line_ends = LineEnds::kCrLf}},
+             Case{"LF", MacLines(1000, "\n") + "more\n", MacLines(1000, "\n"), true},
+             Case{"UTF-16", wide + Utf16("more\r\n", true), wide, false, {.encoding = "UTF-16LE"}},
          }) {
         mkdoc::Conversion out = mkdoc::Convert(c.text, c.options);
         ASSERT_TRUE(out.refusal.too_many_lines) << c.name;
