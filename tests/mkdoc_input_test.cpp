@@ -576,3 +576,52 @@ TEST(MkdocInput, AdviceFindsTheDosCodePageWhoseLettersMakeWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused text read a byte at a time is refused at the same place, and
+// its readings, tried a byte at a time, give the same advice.
+TEST(MkdocInput, RefusalsAndAdviceAreTheSameByteByByte) {
+    std::string latin9;
+    std::string windows;
+    std::string nuls = "a log\nline" + std::string(3, '\0') + " two\n";
+    for (int i = 0; i < 20; ++i) {
+        latin9 +=
+            "5 \xA4 pour l'\xBD"
+            "uvre de \xA6koda, tr\xE8s \xE9l\xE9gant.\n";
+        windows += "\x93Quoted\x94 \x96 the caf\xE9's text\x85 and more of it\n";
+    }
+    for (const std::string& text : {kStrayBytes + kStrayBytes, latin9, windows, nuls,
+                                    std::string("\x7F"
+                                                "ELF\x02\x01",
+                                                6)}) {
+        mkdoc::Conversion whole = mkdoc::Convert(text);
+        mkdoc::Converter converter;
+        bool going = true;
+        for (std::size_t i = 0; going && i < text.size(); ++i) {
+            going = converter.Feed(text.substr(i, 1));
+        }
+        if (going) {
+            converter.Finish();
+        }
+        const mkdoc::Refusal& refused = converter.Refused();
+        ASSERT_TRUE(whole.refusal.not_utf8 || whole.refusal.binary) << text;
+        EXPECT_EQ(whole.refusal.binary, refused.binary) << text;
+        if (whole.refusal.not_utf8) {
+            ASSERT_TRUE(refused.not_utf8) << text;
+            EXPECT_EQ(whole.refusal.not_utf8->line, refused.not_utf8->line) << text;
+            EXPECT_EQ(whole.refusal.not_utf8->column, refused.not_utf8->column) << text;
+        }
+        mkdoc::Advice at_once = mkdoc::Advise(text, {});
+        mkdoc::Trials trials(text, true, {});
+        for (char byte : text) {
+            trials.Feed(std::string_view(&byte, 1));
+        }
+        mkdoc::Advice by_bytes = trials.Finish(true);
+        EXPECT_EQ(mkdoc::RefusalOf(whole.refusal, "t", {}, at_once),
+                  mkdoc::RefusalOf(refused, "t", {}, by_bytes))
+            << text;
+    }
+}
+
+}  // namespace
