@@ -98,10 +98,13 @@ bool Converter::FeedStart(bool complete) {
     if (!FindByteOrderMark(start_, complete, mark)) {
         return false;
     }
-    int unit = UnitBytes(options_.encoding);
-    FindByteOrderMark(start_, true, mark);
-    if (!complete && !mark && unit > 0 && start_.size() < kOrderLook) {
-        return false;  // its bytes are to say the byte order
+    // The byte order is to come from the text's bytes where -f names
+    // none and no mark it agrees with says one: as many of them whole or
+    // in pieces.
+    bool by_order = UnitBytes(options_.encoding) > 0 &&
+                    !(mark && MarkFits(options_.encoding, mark->encoding));
+    if (!complete && by_order && start_.size() < kOrderLook) {
+        return false;
     }
     if (!complete && SignatureMayFollow(start_)) {
         return false;

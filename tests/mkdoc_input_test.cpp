@@ -227,6 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                   Lines{"the text ends at its Ctrl-Z (line 3), as a DOS file does; what follows it "
                         "is left out"},
                   {.encoding = "cp437"}},
+        // A UTF-32 mark where -f names UTF-16: the order from all of the
+        // first bytes, read whole or a byte at a time.
+        InputCase{"TheOrderAfterAContradictedMark",
+                  std::string("\xFF\xFE\0\0", 4) + Utf16("Hi\n", false),
+                  "? Hi\r\n",
+                  Lines{ReadAs("UTF-16BE"),
+                        "the text begins with the byte order mark of UTF-32LE, but -f names "
+                        "another encoding: its bytes were read as -f says",
+                        "1 NUL character written as blanks, as docview shows them (line 1)",
+                        "1 character with no near glyph written as ? (line 1)"},
+                  {.encoding = "UTF-16"}},
         InputCase{"Utf16LeWithoutAMark",
                   Utf16("Hello\n", true),
                   "Hello\r\n",
