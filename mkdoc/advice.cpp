@@ -126,8 +126,9 @@ Trials::Trials(std::string_view sample, bool complete, const Options& refused) {
         tried.push_back(guess);
         if (IsWesternEuropean(guess.encoding)) {
             for (std::string_view other : kWesternEuropean) {
-                bool have = std::any_of(guesses.begin(), guesses.end(),
-                                        [&](const Guess& g) { return g.encoding == other; });
+                auto named = [&](const Guess& g) { return g.encoding == other; };
+                bool have = std::any_of(guesses.begin(), guesses.end(), named) ||
+                            std::any_of(tried.begin(), tried.end(), named);
                 if (!have && other != refused_name) {
                     tried.push_back({std::string(other), guess.confidence});
                 }
