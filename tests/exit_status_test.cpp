@@ -1,10 +1,9 @@
 // The exit statuses of the viewer as built, the sanitizers' build among
 // them, where a report of undefined behaviour or a leak would end the run
 // with 1: the closing banner 0, the interrupt key 255, each refusal 2, and
-// nothing said on standard error but the refusal's own line.
+// nothing said on standard error but the refusal's own words.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,7 +20,7 @@ struct StatusCase {
     int lines;         // the document's; 0: none
     std::string keys;  // typed once the viewer waits; empty: none
     int status;
-    const char* said;  // the start of what standard error says; empty: nothing
+    const char* said;  // all that standard error says; empty: nothing
 };
 
 PRINT_CASES_BY_NAME(StatusCase)
@@ -51,19 +50,20 @@ TEST_P(ExitStatus, IsTheOneTheEndingGives) {
     }
     EXPECT_EQ(c.status, session.WaitExit(30000));
     std::string said = Contents(options.stderr_file);
-    EXPECT_EQ(0u, said.find(c.said)) << said;
-    if (*c.said == '\0') {
-        EXPECT_EQ("", said);
-    } else {
-        EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
-    }
+    EXPECT_EQ(c.said, said);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ExitStatus, ExitStatus,
     ::testing::Values(StatusCase{"Escape", 50, kEscape, 0, ""},
                       StatusCase{"InterruptKey", 50, kInterrupt, 255, ""},
-                      StatusCase{"NoDocument", 0, {}, 2, "docview: there is no document here"},
+                      StatusCase{"NoDocument",
+                                 0,
+                                 {},
+                                 2,
+                                 "docview: there is no document here; to show a file, make it "
+                                 "the document first:\n"
+                                 "  docview-mkdoc FILE && docview\n"},
                       StatusCase{"OverTheLimit", 1001, {}, 2, ""}),
     testing_support::ByName);
 
