@@ -1,8 +1,9 @@
 // The characters of a text, once decoded, written as the document's lines
 // with one kind of line ends: escape sequences taken out, backspaces and
-// carriage returns written over as a terminal shows them, tables kept in
-// their columns, long lines wrapped when asked, and the document refused
-// as soon as it passes the most lines the viewer views.
+// carriage returns written over as a terminal shows them, tabs expanded,
+// tables kept in their columns, long lines of text wrapped when asked,
+// and the document refused as soon as it passes the most lines the viewer
+// views.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +90,8 @@ class LineWriter {
     std::u32string previous_;  // the last line's characters, for its columns
     // A line that starts a column where the line before it does not: it
     // waits, unwritten, for the line after it to say whether they are in
-    // columns (without --wrap, where it is one row however it is written).
+    // columns: kept whole if they are, else written as one row (wrapped,
+    // with --wrap).
     struct WaitingLine {
         std::u32string cells;
         int line;
