@@ -82,9 +82,9 @@ bench: release
 fuzz: setup
 	@sh scripts/setup clang libclang-rt-14-dev
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz
-	for target in document keys render; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
-	printf '%s\n' document keys render | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target document_fuzz keys_fuzz render_fuzz conversion_fuzz
+	for target in document keys render conversion; do mkdir -p $(FUZZ_BUILD)/corpus/$$target; done
+	printf '%s\n' document keys render conversion | xargs -P $(FUZZ_JOBS) -n 1 sh -c \
 	    '$(FUZZ_BUILD)/tests/$$0_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	        $$(test -f tests/fuzz/$$0.dict && echo -dict=tests/fuzz/$$0.dict) \
 	        $(FUZZ_BUILD)/corpus/$$0 tests/fuzz/corpus/$$0'
@@ -211,7 +211,8 @@ CLANG_BUILD := build-clang
 clang: setup
 	@sh scripts/setup clang
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOCVIEW_WERROR=ON
-	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target unit_tests document_replay keys_replay render_replay \
+	    conversion_replay
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 # The viewer, docview-mkdoc and the unit tests built for other Debian

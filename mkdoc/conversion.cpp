@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "mkdoc/wrap.hpp"
+#include "mkdoc/binary.hpp"
 #include "viewer/document_format.hpp"
 
 namespace mkdoc {
@@ -11,13 +11,9 @@ namespace {
 
 namespace utf8 = console::utf8;
 
-// The most characters of a line held back for backspaces to reach and
-// for composition to join; a longer line is written in pieces.
-constexpr std::size_t kMostHeld = 4096;
-
-// The most bytes of a long line held for --wrap before its first rows are
-// written.
-constexpr std::size_t kMostWrapHeld = 8192;
+// The first bytes that say the byte order of UTF-16 or UTF-32 named
+// without one, and with no byte order mark.
+constexpr std::size_t kOrderLook = std::size_t{4} * 1024;
 
 // Code page 437 bytes the viewer obeys, and the glyphs nearest to theirs:
 // the bell's • as ∙, backspace's ◘ as ■.
@@ -26,47 +22,64 @@ constexpr char kTab = '\t';  // expanded to blanks, as in any text
 constexpr unsigned char kBackspace = 8;
 constexpr unsigned char kSmallDot = 0xF9;
 constexpr unsigned char kSquare = 0xFE;
+// The two code page 437 bytes whose glyph is a blank: NUL and the
+// no-break space.
+constexpr unsigned char kNul = 0;
+constexpr unsigned char kBlank = 0xFF;
 
-bool IsControl(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
-}
-
-// The viewer keeps the first MaxLineLength bytes of a line: the rest of a
-// line written since `before` is counted in `line_bytes` (the account
-// reports long lines) but not kept, so that an endless line makes a
-// bounded document. Wrapped rows are short by themselves.
-void KeepLineLength(std::string& out, std::size_t before, std::size_t& line_bytes) {
-    std::size_t added = out.size() - before;
-    std::size_t room = viewer::MaxLineLength - std::min(line_bytes, viewer::MaxLineLength);
-    out.resize(before + std::min(added, room));
-    line_bytes += added;
-}
+// Before the first LF: a text whose lone CRs have started this many
+// segments, more than half of them shorter than the line they would write
+// over, reads them as line ends.
+constexpr int kLeastRewrites = 3;
 
 }  // namespace
 
-void Changes::Add(int line, int times) {
-    if (times <= 0) {
-        return;
-    }
-    count += times;
-    if (lines.empty() || lines.back() != line) {
-        lines.push_back(line);
-    }
-}
-
 Converter::Converter(Options options) : options_(std::move(options)) {
-    if (NamesCp437(options_.encoding)) {
-        reading_ = Reading::kGlyphBytes;
-    } else if (!options_.encoding.empty()) {
-        decoder_ = std::make_unique<Decoder>(options_.encoding);
-        reading_ = Reading::kDecoder;
+    if (!options_.encoding.empty() && !NamesCp437(options_.encoding) &&
+        !NamesUtf8(options_.encoding)) {
+        Decoder check(options_.encoding);  // throws now when nothing reads it
     }
-    if (options_.wrap) {
-        wrapper_ = std::make_unique<Wrapper>();
+    nul_is_text_ = NamesUtf8(options_.encoding);
+    bool wrap = options_.wrap;
+    switch (options_.line_ends) {
+        case LineEnds::kRead:
+            by_lf_ = std::make_unique<LineWriter>(LineEnds::kLf, wrap);
+            by_cr_ = std::make_unique<LineWriter>(LineEnds::kCr, wrap);
+            break;
+        case LineEnds::kCr:
+            by_cr_ = std::make_unique<LineWriter>(LineEnds::kCr, wrap);
+            chosen_ = by_cr_.get();
+            break;
+        case LineEnds::kLf:
+        case LineEnds::kCrLf:
+            by_lf_ = std::make_unique<LineWriter>(options_.line_ends, wrap);
+            chosen_ = by_lf_.get();
+            break;
+    }
+    if (chosen_ != nullptr) {
+        chosen_->Changed().line_ends_forced = true;
+        chosen_->Changed().read_as = options_.line_ends;
     }
 }
 
 Converter::~Converter() = default;
+
+template <typename Change>
+void Converter::ForEachWriter(Change change) {
+    if (chosen_ != nullptr) {
+        change(*chosen_);
+        return;
+    }
+    for (LineWriter* writer : {by_lf_.get(), by_cr_.get()}) {
+        if (writer != nullptr) {
+            change(*writer);
+        }
+    }
+}
+
+LineWriter& Converter::Current() const {
+    return chosen_ != nullptr ? *chosen_ : *by_cr_;
+}
 
 bool Converter::Feed(std::string_view bytes) {
     if (IsRefused() || ended_) {
@@ -80,20 +93,72 @@ bool Converter::Feed(std::string_view bytes) {
 }
 
 // The first bytes, once they tell whether a byte order mark begins the
-// text; true when they were fed on.
+// text, and what it is; true when they were fed on.
 bool Converter::FeedStart(bool complete) {
     std::optional<ByteOrderMark> mark;
     if (!FindByteOrderMark(start_, complete, mark)) {
         return false;
     }
-    reading_ = Reading::kUtf8;
-    if (mark && !mark->encoding.empty()) {
-        decoder_ = std::make_unique<Decoder>(mark->encoding);
-        reading_ = Reading::kDecoder;
-        account_.marked = mark->encoding;
+    // The byte order is to come from the text's bytes where -f names
+    // none and no mark it agrees with says one: as many of them whole or
+    // in pieces.
+    bool by_order =
+        UnitBytes(options_.encoding) > 0 && !(mark && MarkFits(options_.encoding, mark->encoding));
+    if (!complete && by_order && start_.size() < kOrderLook) {
+        return false;
+    }
+    if (!complete && SignatureMayFollow(start_)) {
+        return false;
+    }
+    if (IsAProgram(start_)) {
+        refusal_.binary = true;
+        return false;
     }
     std::string first = std::exchange(start_, {});
-    return FeedBytes(std::string_view(first).substr(mark ? mark->length : 0), complete);
+    std::string_view rest(first);
+    ReadWith(mark, rest);
+    return FeedBytes(rest, complete);
+}
+
+// How the text is read, now that its start is known; `first` loses the
+// byte order mark that is read as one.
+void Converter::ReadWith(const std::optional<ByteOrderMark>& mark, std::string_view& first) {
+    const std::string& named = options_.encoding;
+    std::string encoding;  // for the decoder; empty: none
+    std::size_t skipped = 0;
+    if (named.empty()) {
+        if (mark) {
+            encoding = mark->encoding;
+            skipped = mark->length;
+            ForEachWriter([&](LineWriter& w) { w.Changed().marked = mark->encoding; });
+        }
+    } else if (mark && MarkFits(named, mark->encoding)) {
+        encoding = mark->encoding.empty() ? named : mark->encoding;
+        skipped = mark->length;
+        if (UnitBytes(named) > 0) {
+            ForEachWriter([&](LineWriter& w) { w.Changed().marked = mark->encoding; });
+        }
+    } else {
+        if (mark) {
+            std::string said = mark->encoding.empty() ? "UTF-8" : mark->encoding;
+            ForEachWriter([&](LineWriter& w) { w.Changed().contradicted = said; });
+        }
+        encoding = named;
+        int unit = UnitBytes(named);
+        if (unit > 0) {
+            encoding = ByteOrderOf(first, unit);
+            ForEachWriter([&](LineWriter& w) { w.Changed().byte_order = encoding; });
+        }
+    }
+    reading_ = Reading::kUtf8;
+    if (NamesCp437(named)) {
+        reading_ = Reading::kGlyphBytes;
+    } else if (!encoding.empty() && !NamesUtf8(encoding)) {
+        decoder_ = std::make_unique<Decoder>(encoding);
+        reading_ = Reading::kDecoder;
+    }
+    first.remove_prefix(skipped);
+    ForEachWriter([&](LineWriter& w) { w.Skip(skipped); });
 }
 
 bool Converter::FeedBytes(std::string_view bytes, bool last) {
@@ -141,16 +206,27 @@ bool Converter::FeedUtf8(std::string_view bytes) {
 
 bool Converter::FeedDecoded(std::string_view bytes, bool last) {
     decoded_.clear();
-    bool read = decoder_->Decode(bytes, last, decoded_);
-    for (char32_t c : decoded_) {
-        Take(c, 1);
+    decoded_at_.clear();
+    bool read = decoder_->Decode(bytes, last, decoded_, &decoded_at_);
+    for (std::size_t i = 0; i < decoded_.size(); ++i) {
+        std::int64_t next = i + 1 < decoded_.size() ? decoded_at_[i + 1] : decoder_->Offset();
+        auto length = static_cast<std::size_t>(std::max<std::int64_t>(next - decoded_at_[i], 0));
+        if (decoded_[i] == 0) {
+            ForEachWriter([&](LineWriter& w) { w.PutNul(length); });
+            Look(U' ');
+        } else {
+            Take(decoded_[i], length);
+        }
+        NoteRefusal();
         if (IsRefused()) {
             return false;
         }
     }
     if (!read) {
-        Decide(LineEnds::kCr);
-        refusal_.not_encoded = NotEncoded{decoder_->Name(), Line(), *decoder_->Error()};
+        ChooseAtTheEnd();
+        const DecodeError& error = *decoder_->Error();
+        refusal_.not_encoded =
+            NotEncoded{decoder_->Name(), Current().Line(), error, Current().Column()};
     }
     return read;
 }
@@ -165,19 +241,23 @@ bool Converter::FeedCp437(std::string_view bytes) {
 bool Converter::TakeCp437(char c) {
     auto byte = static_cast<unsigned char>(c);
     if (c == viewer::kCtrlZ) {
-        Decide(LineEnds::kCr);
-        account_.ctrl_z = line_begun_ ? Line() : std::max(text_lines_, 1);
+        ChooseAtTheEnd();
+        chosen_->Changed().ctrl_z = chosen_->Line();
         EndText();
         return false;
     }
     if (c == viewer::kCr || c == viewer::kLf || c == kTab) {
         Take(static_cast<char32_t>(byte), 1);
     } else if (byte == kBell || byte == kBackspace) {
+        ForEachWriter([&](LineWriter& w) { w.Changed().obeyed.Add(w.Line()); });
         Take(Cp437Glyph(byte == kBell ? kSmallDot : kSquare), 1);
-        account_.obeyed.Add(Line());
+    } else if (byte == kNul || byte == kBlank) {
+        ForEachWriter([&](LineWriter& w) { w.Changed().blank_bytes.Add(w.Line()); });
+        Take(U' ', 1);
     } else {
         Take(Cp437Glyph(byte), 1);
     }
+    NoteRefusal();
     return !IsRefused();
 }
 
@@ -189,276 +269,149 @@ bool Converter::Finish() {
         return true;
     }
     if (reading_ == Reading::kStart) {
-        FeedStart(true);
+        if (!FeedStart(true) && IsRefused()) {
+            return false;
+        }
     } else if (reading_ == Reading::kDecoder) {
         FeedDecoded({}, true);
     }
     if (!IsRefused() && !pending_.empty()) {
-        Decide(LineEnds::kCr);
-        refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
+        if (options_.bad_bytes != BadBytes::kRefuse) {
+            std::string cut = std::exchange(pending_, {});
+            for (std::size_t i = 0; i < cut.size(); ++i) {
+                ForEachWriter([&](LineWriter& w) { w.PutBadByte(options_.bad_bytes); });
+            }
+        } else {
+            ChooseAtTheEnd();
+            Refuse(Position{Current().Line(), Current().Byte(), Current().Column()}, false);
+        }
     }
     if (IsRefused()) {
         return false;
     }
-    Decide(LineEnds::kCr);  // no LF in the whole text
+    ChooseAtTheEnd();  // no LF in the whole text
     EndText();
     return !IsRefused();
 }
 
 void Converter::EndText() {
-    if (line_begun_ && !IsRefused()) {
-        EndLine();  // a last line without a line end
+    if (!IsRefused()) {
+        chosen_->End();
+        NoteRefusal();
     }
-    if (waiting_ && !IsRefused()) {
-        WriteWaiting(false);
-    }
-    // Escape sequences after the last line end belong to the last line.
-    std::vector<int>& escaped = account_.escapes.lines;
-    if (!escaped.empty() && escaped.back() == Line()) {
-        escaped.pop_back();
-        if (text_lines_ > 0 && (escaped.empty() || escaped.back() != text_lines_)) {
-            escaped.push_back(text_lines_);
-        }
-    }
-    account_.kanji_as_chinese = glyphs_.LackedJapaneseReadings();
     ended_ = true;
 }
 
+// Until the text has a CR, both readings write the same bytes: those are
+// given as they come.
 std::string Converter::TakeDocument() {
-    return std::exchange(document_, {});
+    if (chosen_ != nullptr) {
+        return chosen_->TakeDocument();
+    }
+    if (saw_cr_) {
+        return {};
+    }
+    by_cr_->TakeDocument();
+    return by_lf_->TakeDocument();
+}
+
+void Converter::Refuse(std::optional<Position> not_utf8, bool nul) {
+    if (!IsRefused()) {
+        refusal_.not_utf8 = not_utf8;
+        refusal_.nul = nul;
+    }
+}
+
+// The chosen reading's refusal for too many lines, once it has one.
+void Converter::NoteRefusal() {
+    LineWriter* refused = chosen_;
+    if (refused == nullptr && by_lf_->TooManyLines() && by_cr_->TooManyLines()) {
+        Choose(LineEnds::kCr);  // both passed the most lines: say so as a Mac text would
+        refused = chosen_;
+    }
+    if (refused == nullptr || !refused->TooManyLines() || refusal_.too_many_lines) {
+        return;
+    }
+    refusal_.too_many_lines = true;
+    refusal_.text_line = refused->TextLine();
+    refusal_.fitting_bytes = refused->FittingBytes();
+    refusal_.lines_by_lf = refused == by_lf_.get() && options_.line_ends != LineEnds::kCrLf &&
+                           (decoder_ == nullptr || decoder_->LfIsOneByte());
 }
 
 // One character read, or bytes that are none; false once refused. A NUL
-// is no text either: UTF-16 and UTF-32 hold them, UTF-8 text does not.
+// is no text either, unless -f says UTF-8: UTF-16 and UTF-32 hold them,
+// UTF-8 text does not.
 bool Converter::Read(const utf8::Decoded& decoded) {
-    if (decoded.kind != utf8::Decoded::Kind::kCharacter || decoded.character == 0) {
-        Decide(LineEnds::kCr);
-        if (!IsRefused()) {
-            refusal_.not_utf8 = Position{Line(), byte_in_line_ + 1};
-            refusal_.nul = decoded.kind == utf8::Decoded::Kind::kCharacter;
+    bool character = decoded.kind == utf8::Decoded::Kind::kCharacter;
+    if (character && decoded.character == 0 && nul_is_text_) {
+        ForEachWriter([&](LineWriter& w) { w.PutNul(1); });
+        Look(U' ');
+    } else if (!character && options_.bad_bytes != BadBytes::kRefuse) {
+        for (std::size_t i = 0; i < decoded.length; ++i) {
+            ForEachWriter([&](LineWriter& w) { w.PutBadByte(options_.bad_bytes); });
         }
+        Look(U'?');
+    } else if (!character || decoded.character == 0) {
+        ChooseAtTheEnd();
+        Refuse(Position{Current().Line(), Current().Byte(), Current().Column()}, character);
         return false;
+    } else {
+        Take(decoded.character, decoded.length);
     }
-    Take(decoded.character, decoded.length);
+    NoteRefusal();
     return !IsRefused();
 }
 
-// A character and its length in bytes, held while the kind of line ends
-// is still open.
+// A character and its length in bytes, for each reading still open.
 void Converter::Take(char32_t c, std::size_t length) {
-    if (line_ends_ != LineEnds::kUndecided) {
-        byte_in_line_ += static_cast<int>(length);
-        Character(c);
+    ForEachWriter([&](LineWriter& w) { w.Put(c, length); });
+    Look(c);
+}
+
+// What the character says of the line ends, while they are open.
+void Converter::Look(char32_t c) {
+    if (chosen_ != nullptr) {
         return;
     }
-    looked_at_.emplace_back(c, length);
+    if (after_cr_ && c != U'\n') {
+        in_rewrite_ = true;  // the CR before was a lone one
+    }
+    if (c == U'\r' || c == U'\n') {
+        if (in_rewrite_) {
+            ++rewrites_;
+            short_rewrites_ += segment_ < longest_ ? 1 : 0;
+        }
+        longest_ = std::max(longest_, segment_);
+        segment_ = 0;
+        in_rewrite_ = false;
+    } else {
+        ++segment_;
+    }
+    saw_cr_ = saw_cr_ || c == U'\r';
+    after_cr_ = c == U'\r';
     if (c == U'\n') {
-        Decide(LineEnds::kLf);
-    } else if (looked_at_.size() >= kLineEndLook) {
-        Decide(LineEnds::kCr);
+        bool own_lines = rewrites_ >= kLeastRewrites && short_rewrites_ * 2 > rewrites_;
+        Choose(own_lines ? LineEnds::kCr : LineEnds::kLf);
     }
 }
 
-// The kind of line ends, once an LF is seen, or none in the first
-// characters or the whole text; the characters held are read then.
-void Converter::Decide(LineEnds ends) {
-    if (line_ends_ != LineEnds::kUndecided) {
+void Converter::ChooseAtTheEnd() {
+    if (chosen_ == nullptr) {
+        Choose(LineEnds::kCr);
+    }
+}
+
+// The reading the text chose; the other goes.
+void Converter::Choose(LineEnds ends) {
+    if (chosen_ != nullptr) {
         return;
     }
-    line_ends_ = ends;
-    std::vector<std::pair<char32_t, std::size_t>> held = std::exchange(looked_at_, {});
-    for (const auto& [c, length] : held) {
-        if (IsRefused()) {
-            return;
-        }
-        Take(c, length);
-    }
-}
-
-void Converter::Character(char32_t c) {
-    if (after_cr_) {
-        after_cr_ = false;
-        if (c == U'\n') {
-            byte_in_line_ = 0;
-            if (line_ends_ == LineEnds::kLf) {
-                EndLine();
-            }
-            return;
-        }
-        if (line_ends_ == LineEnds::kLf) {  // a CR inside a line
-            held_.Return();
-            account_.returns.Add(Line());
-        }
-    }
-    bool started = false;
-    if (escapes_.Take(c, started)) {
-        if (started) {
-            account_.escapes.Add(Line());
-        }
-        return;
-    }
-    if (account_.lines == viewer::MaxDocumentLines) {
-        RefuseTooMany();
-        return;
-    }
-    line_begun_ = true;
-    if (c == U'\r' && line_ends_ == LineEnds::kLf) {
-        after_cr_ = true;
-    } else if (c == U'\n' || c == U'\r') {
-        EndLine();
-        after_cr_ = c == U'\r';
-        byte_in_line_ = 0;
-    } else if (c == U'\b') {
-        if (!held_.Backspace()) {
-            account_.controls.Add(Line());
-        }
-    } else if (c != U'\t' && IsControl(c)) {
-        account_.controls.Add(Line());
-    } else {
-        Text(c);
-    }
-}
-
-void Converter::RefuseTooMany() {
-    refusal_.too_many_lines = true;
-    refusal_.text_line = text_lines_ + 1;
-}
-
-void Converter::Text(char32_t c) {
-    StruckLine::Struck struck = held_.Put(c);
-    if (struck == StruckLine::Struck::kByBackspace) {
-        account_.overstrikes.Add(Line());
-    }
-    const std::u32string& cells = held_.Cells();
-    if (held_.Writing() && cells.size() >= kMostHeld) {
-        std::size_t split = cells.size() / 2;
-        while (split > 1 && !StartsAGrapheme(cells[split])) {
-            --split;
-        }
-        line_cut_ = true;
-        if (waiting_) {
-            WriteWaiting(false);
-        }
-        WriteHeld(split > 1 ? split : cells.size() / 2, false);
-    }
-}
-
-void Converter::WriteHeld(std::size_t count, bool table) {
-    WriteText(std::u32string_view(held_.Cells()).substr(0, count), table, wrapper_ != nullptr,
-              Line());
-    held_.Drop(count);
-}
-
-// The text's `line` as glyphs: into the rows to be wrapped, or into the
-// document as one line.
-void Converter::WriteText(std::u32string_view text, bool table, bool rows, int line) {
-    std::string& out = rows ? line_out_ : document_;
-    std::size_t before = out.size();
-    glyphs_.Write(text, out, tally_, table);
-    if (!rows) {
-        KeepLineLength(document_, before, line_bytes_);
-    } else if (line_out_.size() > kMostWrapHeld) {
-        WriteRows(false, line);
-    }
-}
-
-// The rows of a wrapped line (the text's `line`), or of the part of it
-// that is complete.
-void Converter::WriteRows(bool whole, int line) {
-    Rows made = wrapper_->Wrap(line_out_, viewer::ShownColumns, whole, rows_in_line_ == 0);
-    account_.broken.Add(line, made.hard_breaks);
-    if (made.rows.size() > 1 || !whole || rows_in_line_ > 0) {
-        if (rows_in_line_ == 0) {
-            account_.wrapped.lines.push_back(line);
-        }
-        account_.wrapped.count += static_cast<int>(made.rows.size());
-    }
-    rows_in_line_ += static_cast<int>(made.rows.size());
-    line_out_.erase(0, made.rest);
-    for (const std::string& row : made.rows) {
-        if (account_.lines == viewer::MaxDocumentLines) {
-            RefuseTooMany();
-            return;
-        }
-        document_ += row;
-        document_ += viewer::kLineEnd;
-        ++account_.lines;
-    }
-}
-
-void Converter::EndLine() {
-    account_.controls.Add(Line(), held_.UnusedBackspaces());
-    int tabs = 0;
-    // A line written in pieces keeps its tabs, each to the next stop of
-    // the columns written.
-    std::u32string cells = line_cut_ ? held_.Cells() : ExpandedTabs(held_.Cells(), tabs);
-    account_.tabs.Add(Line(), tabs);
-    if (waiting_) {
-        WriteWaiting(!line_cut_ && InColumns(waiting_->cells, cells));
-    }
-    bool table = !line_cut_ && KeepsColumns(previous_, cells);
-    // A line that draws (a table, box, block or line art) is never
-    // wrapped; under --wrap, one that may be the first of a table waits
-    // for the next line to say.
-    bool draws = !line_cut_ && (table || Draws(cells));
-    bool waits = !line_cut_ && !draws && (wrapper_ ? StartsAColumn(cells) : MayKeepColumns(cells));
-    previous_ = line_cut_ ? std::u32string() : cells;
-    int line = Line();
-    ++text_lines_;
-    if (waits) {
-        waiting_ = WaitingLine{cells, line};
-        ++account_.lines;
-    } else if (wrapper_ && !draws) {
-        WriteText(cells, table, true, line);
-        Tally(line, tally_, false);
-        WriteRows(true, line);
-        rows_in_line_ = 0;
-    } else {
-        WriteText(cells, table, false, line);
-        Tally(line, tally_, draws);
-        document_ += viewer::kLineEnd;
-        line_bytes_ = 0;
-        ++account_.lines;
-    }
-    held_.Clear();
-    tally_ = {};
-    line_begun_ = false;
-    line_cut_ = false;
-    escapes_.EndLine();
-}
-
-// The line that waited, written now that the line after it is known:
-// under --wrap, wrapped unless it is a table's.
-void Converter::WriteWaiting(bool table) {
-    if (wrapper_ && !table) {
-        LineTally kept = std::exchange(tally_, {});
-        glyphs_.Write(waiting_->cells, line_out_, tally_, false);
-        Tally(waiting_->line, tally_, false);
-        --account_.lines;  // counted when it began to wait; each row counts now
-        WriteRows(true, waiting_->line);
-        rows_in_line_ = 0;
-        tally_ = kept;
-        waiting_.reset();
-        return;
-    }
-    LineTally tally;
-    std::size_t before = document_.size();
-    std::size_t line_bytes = 0;
-    glyphs_.Write(waiting_->cells, document_, tally, table);
-    KeepLineLength(document_, before, line_bytes);
-    Tally(waiting_->line, tally, table);
-    document_ += viewer::kLineEnd;
-    waiting_.reset();
-}
-
-void Converter::Tally(int line, const LineTally& tally, bool draws) {
-    account_.nearest.Add(line, tally.nearest);
-    account_.replaced.Add(line, tally.replaced);
-    if (tally.moved) {
-        account_.moved.Add(line);
-    }
-    if ((!wrapper_ || draws) && tally.columns > viewer::ShownColumns) {
-        account_.long_lines.push_back({line, tally.columns, !draws});
+    bool by_cr = ends == LineEnds::kCr;
+    chosen_ = by_cr ? by_cr_.get() : by_lf_.get();
+    (by_cr ? by_lf_ : by_cr_).reset();
+    if (!by_cr || saw_cr_) {
+        chosen_->Changed().read_as = ends;
     }
 }
 

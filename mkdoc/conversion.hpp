@@ -5,11 +5,13 @@
 // at a time, and refused as soon as it passes the most lines the viewer
 // views.
 //
-// Carriage returns are read as a terminal shows them: in a text whose
-// lines end in LF or CR LF, a CR inside a line goes back to its start and
-// what follows writes over it, as `col -b` does; in a text with no LF in
-// its first kLineEndLook characters (a classic Mac text), a CR ends a
-// line.
+// Carriage returns are read one of two ways, both followed at once until
+// the text says which fits: as a terminal shows them, where a CR inside a
+// line goes back to its start and what follows writes over it (as `col -b`
+// does), or as the line ends of a classic Mac text. A text with no LF is
+// read the second way; at the first LF, the first way is chosen unless the
+// lines written over so far look like lines of their own (most of them
+// shorter than what they would write over). --line-ends decides instead.
 #pragma once
 
 #include <cstdint>
@@ -20,63 +22,26 @@
 #include <vector>
 
 #include "console/utf8.hpp"
+#include "mkdoc/account.hpp"
 #include "mkdoc/encoding.hpp"
-#include "mkdoc/glyphs.hpp"
-#include "mkdoc/terminal_text.hpp"
+#include "mkdoc/line_writer.hpp"
 
 namespace mkdoc {
-
-class Wrapper;
-
-// One kind of change: how many times it happened, and on which lines
-// (each once, in order).
-struct Changes {
-    int count = 0;
-    std::vector<int> lines;
-    void Add(int line, int times = 1);
-};
-
-struct LongLine {
-    int line;
-    int columns;
-    bool text = true;  // false: the line draws (art, a table), which --wrap leaves whole
-};
-
-// How many characters are looked at for an LF before a text is taken for
-// one whose lines end in CR alone.
-inline constexpr std::size_t kLineEndLook = std::size_t{64} * 1024;
 
 // How the text is read.
 struct Options {
     std::string encoding{};  // as -f names it; empty: UTF-8, or what a byte order mark says
     bool wrap = false;       // --wrap: long lines of text broken at blanks
+    LineEnds line_ends = LineEnds::kRead;    // --line-ends
+    BadBytes bad_bytes = BadBytes::kRefuse;  // --bad-bytes, for UTF-8 text
 };
 
-// What had to change.
-struct Account {
-    int lines = 0;
-    Changes nearest;            // characters without a glyph written as the nearest glyphs
-    Changes replaced;           // characters with no near glyph written as '?'
-    Changes controls;           // control characters left out
-    Changes escapes;            // escape sequences taken out
-    Changes overstrikes;        // characters struck over, written once
-    Changes returns;            // carriage returns inside a line, written over as a terminal does
-    Changes obeyed;             // code page 437 bytes the viewer would obey, written as near glyphs
-    Changes wrapped;            // long lines wrapped (--wrap); `count` is the rows they make
-    Changes broken;             // words longer than a line, broken hard
-    Changes moved;              // table lines whose columns moved, no spelling fitting
-    Changes tabs;               // tabs expanded to blanks, to every kTabWidth-th column
-    std::optional<int> ctrl_z;  // the line of the code page 437 text's Ctrl-Z, its end
-    std::string marked;         // the encoding a byte order mark named, but UTF-8
-    bool kanji_as_chinese = false;  // a Japanese text's kanji in pinyin: no dictionary
-    std::vector<LongLine> long_lines;
-};
-
-// Where the input stops being UTF-8: the line (from 1) and the byte in it
-// (from 1).
+// Where the input stops being UTF-8: the line (from 1), the byte in it
+// and the character in it (each from 1).
 struct Position {
     int line;
     int byte;
+    int column;
 };
 
 // Bytes that are no character in the encoding the text was read in, or
@@ -85,6 +50,7 @@ struct NotEncoded {
     std::string encoding;
     int line;
     DecodeError error;
+    int column = 0;
 };
 
 // Why a text is refused.
@@ -92,16 +58,22 @@ struct Refusal {
     std::optional<Position> not_utf8;
     bool nul = false;  // not_utf8 is a NUL byte, as UTF-16 and UTF-32 have
     std::optional<NotEncoded> not_encoded;
+    bool binary = false;  // a program, an archive, a picture: no text at all
     bool too_many_lines = false;
     // With --wrap: the line of the text in which the document passed the
     // most lines, so that the text's lines before it fit.
     int text_line = 0;
+    // The bytes of the text's lines that fit, and whether `head -n` counts
+    // its lines as the document's are counted (LF line ends, in an
+    // encoding where an LF is that one byte).
+    std::int64_t fitting_bytes = 0;
+    bool lines_by_lf = true;
 };
 
 class Converter {
   public:
-    // Throws std::runtime_error when the Unicode library has no converter
-    // for the encoding (main checks the name first).
+    // Throws std::runtime_error when no converter can read the encoding
+    // (main checks the name first).
     explicit Converter(Options options = {});
     ~Converter();
     Converter(const Converter&) = delete;
@@ -112,74 +84,62 @@ class Converter {
     bool Feed(std::string_view bytes);
     // The text has ended; false when it is refused.
     bool Finish();
-    // The document's bytes made since the last call.
+    // The document's bytes made since the last call (none while the kind
+    // of line ends is still open).
     std::string TakeDocument();
 
-    const Account& Changed() const { return account_; }
+    const Account& Changed() const { return Current().Changed(); }
     const Refusal& Refused() const { return refusal_; }
 
   private:
     enum class Reading { kStart, kUtf8, kDecoder, kGlyphBytes };
-    enum class LineEnds { kUndecided, kLf, kCr };
     bool FeedStart(bool complete);
+    void ReadWith(const std::optional<ByteOrderMark>& mark, std::string_view& first);
     bool FeedBytes(std::string_view bytes, bool last);
     bool FeedUtf8(std::string_view bytes);
     bool FeedDecoded(std::string_view bytes, bool last);
     bool FeedCp437(std::string_view bytes);
     bool TakeCp437(char c);
     bool Read(const console::utf8::Decoded& decoded);
-    void Decide(LineEnds ends);
     void Take(char32_t c, std::size_t length);
-    void Character(char32_t c);
-    void Text(char32_t c);
-    void WriteHeld(std::size_t count, bool table);
-    void WriteText(std::u32string_view text, bool table, bool rows, int line);
-    void WriteRows(bool whole, int line);
-    void RefuseTooMany();
-    void EndLine();
-    void WriteWaiting(bool table);
-    void Tally(int line, const LineTally& tally, bool draws);
+    void Look(char32_t c);
+    void Choose(LineEnds ends);
+    void ChooseAtTheEnd();
+    void Refuse(std::optional<Position> not_utf8, bool nul);
     void EndText();
-    int Line() const { return text_lines_ + 1; }  // the text's line, from 1
+    void NoteRefusal();
+    template <typename Change>
+    void ForEachWriter(Change change);
+    LineWriter& Current() const;
     bool IsRefused() const {
-        return refusal_.not_utf8 || refusal_.not_encoded || refusal_.too_many_lines;
+        return refusal_.not_utf8 || refusal_.not_encoded || refusal_.too_many_lines ||
+               refusal_.binary;
     }
 
     Options options_;
     Reading reading_ = Reading::kStart;
-    std::string start_;  // the first bytes, while a byte order mark may be coming
+    bool nul_is_text_ = false;  // -f UTF-8: a NUL is a blank
+    std::string start_;         // the first bytes, while they are looked at
     std::unique_ptr<Decoder> decoder_;
-    std::unique_ptr<Wrapper> wrapper_;  // with --wrap
-    int rows_in_line_ = 0;              // rows the line being wrapped made so far
     std::vector<char32_t> decoded_;
-    LineEnds line_ends_ = LineEnds::kUndecided;
-    std::vector<std::pair<char32_t, std::size_t>> looked_at_;  // held while undecided
+    std::vector<std::int64_t> decoded_at_;
+    // The two readings of the line ends while the text has not chosen,
+    // the one it chose after.
+    std::unique_ptr<LineWriter> by_lf_;
+    std::unique_ptr<LineWriter> by_cr_;
+    LineWriter* chosen_ = nullptr;
+    bool saw_cr_ = false;
+    // What the lone CRs before the first LF wrote over: how many segments
+    // followed one, and how many of those were shorter than the line.
+    bool after_cr_ = false;
+    bool in_rewrite_ = false;
+    int segment_ = 0;
+    int longest_ = 0;
+    int rewrites_ = 0;
+    int short_rewrites_ = 0;
     bool ended_ = false;
-    int text_lines_ = 0;
-    Account account_;
     Refusal refusal_;
-    std::string document_;
-    std::string line_out_;  // the bytes of the line being written, for --wrap
-    std::string pending_;   // the first bytes of a character the next piece ends
-    int byte_in_line_ = 0;
-    bool after_cr_ = false;  // an LF now is the second half of CR LF
-    bool line_begun_ = false;
-    bool line_cut_ = false;    // the line was written in pieces: it is no table
-    std::u32string previous_;  // the last line's characters, for its columns
-    // A line that starts a column where the line before it does not: it
-    // waits, unwritten, for the line after it to say whether they are in
-    // columns (without --wrap, where it is one row however it is written).
-    struct WaitingLine {
-        std::u32string cells;
-        int line;
-    };
-    std::optional<WaitingLine> waiting_;
-    EscapeSequences escapes_;
-    StruckLine held_;
-    GlyphWriter glyphs_;
-    LineTally tally_;
-    // The document's bytes made of the line so far.
-    std::size_t line_bytes_ = 0;
+    std::string pending_;  // the first bytes of a character the next piece ends
 };
 
 // A whole text at once.

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "mkdoc/advice.hpp"
 #include "mkdoc/conversion.hpp"
 #include "mkdoc/encoding.hpp"
+#include "mkdoc/replay.hpp"
 #include "mkdoc/report.hpp"
 #include "mkdoc/temporary_file.hpp"
 #include "viewer/document_format.hpp"
@@ -29,7 +31,8 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
 const std::string kUsage =
-    "usage: docview-mkdoc [-C DIR | --web DIR] [--force] [-f ENCODING] [-w] [FILE]\n"
+    "usage: docview-mkdoc [-C DIR | --web DIR] [--force] [-f ENCODING] [-w]\n"
+    "                     [--line-ends=ENDS] [--bad-bytes=drop|mark] [FILE]\n"
     "Writes " +
     std::string(viewer::DocumentFileName) +
     ", the document docview shows, into DIR (the current\n"
@@ -47,6 +50,11 @@ const std::string kUsage =
     "  -w, --wrap             break lines longer than " +
     std::to_string(viewer::ShownColumns) +
     " columns at word ends\n"
+    "  --line-ends=ENDS       lf, cr or crlf: the line ends to read, where the text\n"
+    "                         would be read otherwise (a CR as a terminal shows it,\n"
+    "                         or as a line end)\n"
+    "  --bad-bytes=drop|mark  in UTF-8 text, leave out the bytes that are not UTF-8,\n"
+    "                         or write each as ?\n"
     "  -h, --help             say this; --version says the version\n";
 
 const std::string kVersion = "docview-mkdoc " DOCVIEW_VERSION "\n";
@@ -54,14 +62,16 @@ const std::string kVersion = "docview-mkdoc " DOCVIEW_VERSION "\n";
 // How much of a refused text the charset detector looks at.
 constexpr std::size_t kSampleSize = std::size_t{1} << 20;
 
-// How much of the text is read at a time.
-constexpr std::size_t kReadSize = std::size_t{64} * 1024;
+// The most of a refused text each reading is tried on: past it, no
+// reading is offered.
+constexpr std::int64_t kMostTried = std::int64_t{256} * 1024 * 1024;
 
 struct Options {
     std::string directory = ".";
     std::string file;  // empty: standard input
     bool force = false;
-    bool web = false;  // the directory holds the web page
+    bool web = false;       // the directory holds the web page
+    std::string line_ends;  // as --line-ends gave it
     mkdoc::Options reading;
 };
 
@@ -100,6 +110,122 @@ bool Say(const std::string& message) {
     std::exit(kWritten);
 }
 
+// The value of an option: attached (-fcp437, --from-code=cp437) or the
+// next argument (-f cp437), as getopt takes it.
+std::string ValueOf(int argc, char** argv, int& i, std::string_view arg, std::string_view option,
+                    const std::string& needs) {
+    if (arg.size() > option.size()) {
+        return std::string(arg.substr(option.size() + (option.starts_with("--") ? 1 : 0)));
+    }
+    if (++i >= argc) {
+        UsageError(std::string(option) + " needs " + needs);
+    }
+    return argv[i];
+}
+
+// Whether `arg` is the option, alone or with its value attached.
+bool Is(std::string_view arg, std::string_view option) {
+    if (!arg.starts_with(option)) {
+        return false;
+    }
+    return arg.size() == option.size() || !option.starts_with("--") || arg[option.size()] == '=';
+}
+
+void CheckEncoding(const std::string& name) {
+    if (mkdoc::IsKnownEncoding(name)) {
+        return;
+    }
+    std::string close;
+    for (const std::string& other : mkdoc::CloseEncodingNames(name)) {
+        close += (close.empty() ? "" : ", ") + other;
+    }
+    UsageError("unknown encoding " + mkdoc::Shown(name) +
+               (close.empty() ? "" : "; close names: " + close) +
+               " (iconv -l lists encodings by name)");
+}
+
+mkdoc::LineEnds LineEndsOf(const std::string& value) {
+    if (value == "lf") {
+        return mkdoc::LineEnds::kLf;
+    }
+    if (value == "cr") {
+        return mkdoc::LineEnds::kCr;
+    }
+    if (value == "crlf") {
+        return mkdoc::LineEnds::kCrLf;
+    }
+    UsageError("--line-ends takes lf, cr or crlf, not " + mkdoc::Shown(value));
+}
+
+mkdoc::BadBytes BadBytesOf(const std::string& value) {
+    if (value == "drop") {
+        return mkdoc::BadBytes::kDrop;
+    }
+    if (value == "mark") {
+        return mkdoc::BadBytes::kMark;
+    }
+    UsageError("--bad-bytes takes drop or mark, not " + mkdoc::Shown(value));
+}
+
+// Takes one option; false when `arg` is none this knows.
+bool TakeOption(int argc, char** argv, int& i, Options& options) {
+    std::string_view arg = argv[i];
+    if (arg == "--force") {
+        options.force = true;
+    } else if (arg == "--help") {
+        Print(kUsage, "the usage");
+    } else if (arg == "--version") {
+        Print(kVersion, "the version");
+    } else if (arg == "--wrap") {
+        options.reading.wrap = true;
+    } else if (Is(arg, "--from-code")) {
+        options.reading.encoding = ValueOf(argc, argv, i, arg, "--from-code", "an encoding");
+        CheckEncoding(options.reading.encoding);
+    } else if (Is(arg, "--web")) {
+        options.directory = ValueOf(argc, argv, i, arg, "--web", "a directory");
+        options.web = true;
+    } else if (Is(arg, "--line-ends")) {
+        options.line_ends = ValueOf(argc, argv, i, arg, "--line-ends", "lf, cr or crlf");
+        options.reading.line_ends = LineEndsOf(options.line_ends);
+    } else if (Is(arg, "--bad-bytes")) {
+        options.reading.bad_bytes =
+            BadBytesOf(ValueOf(argc, argv, i, arg, "--bad-bytes", "drop or mark"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Short options run together, as getopt takes them: -w, -wC DIR, -fcp437,
+// -wfcp437; an option that takes a value takes the rest of the argument,
+// or else the next one.
+bool TakeShortOptions(int argc, char** argv, int& i, Options& options) {
+    std::string_view arg = argv[i];
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+        char option = arg[at];
+        if (option == 'w') {
+            options.reading.wrap = true;
+        } else if (option == 'h') {
+            Print(kUsage, "the usage");
+        } else if (option == 'f' || option == 'C') {
+            std::string name = std::string("-") + option;
+            std::string value = ValueOf(argc, argv, i, name + std::string(arg.substr(at + 1)), name,
+                                        option == 'f' ? "an encoding" : "a directory");
+            if (option == 'f') {
+                options.reading.encoding = value;
+                CheckEncoding(value);
+            } else {
+                options.directory = value;
+                options.web = false;
+            }
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 Options ParseArguments(int argc, char** argv) {
     Options options;
     bool files_only = false;
@@ -110,35 +236,14 @@ Options ParseArguments(int argc, char** argv) {
             files.emplace_back(arg);
         } else if (arg == "--") {
             files_only = true;
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (arg == "--help" || arg == "-h") {
-            Print(kUsage, "the usage");
-        } else if (arg == "--version") {
-            Print(kVersion, "the version");
-        } else if (arg == "-w" || arg == "--wrap") {
-            options.reading.wrap = true;
-        } else if (arg == "-f" || arg == "--from-code" || arg.starts_with("--from-code=")) {
-            if (arg.starts_with("--from-code=")) {
-                options.reading.encoding = arg.substr(arg.find('=') + 1);
-            } else if (++i < argc) {
-                options.reading.encoding = argv[i];
-            } else {
-                UsageError(std::string(arg) + " needs an encoding");
-            }
-            if (!mkdoc::IsKnownEncoding(options.reading.encoding)) {
-                UsageError("unknown encoding " + mkdoc::Shown(options.reading.encoding) +
-                           " (iconv -l lists encodings by name)");
-            }
-        } else if (arg == "-C" || arg == "--web") {
-            if (++i >= argc) {
-                UsageError(std::string(arg) + " needs a directory");
-            }
-            options.directory = argv[i];
-            options.web = arg == "--web";
-        } else {
+        } else if (arg.starts_with("--") ? !TakeOption(argc, argv, i, options)
+                                         : !TakeShortOptions(argc, argv, i, options)) {
             UsageError("unknown option " + mkdoc::Shown(arg));
         }
+    }
+    if (options.reading.bad_bytes != mkdoc::BadBytes::kRefuse &&
+        !options.reading.encoding.empty() && !mkdoc::NamesUtf8(options.reading.encoding)) {
+        UsageError("--bad-bytes is for UTF-8 text, not " + mkdoc::Shown(options.reading.encoding));
     }
     if (files.size() > 1) {
         UsageError("one FILE at most");
@@ -198,54 +303,42 @@ int OpenText(const Options& options) {
     return fd;
 }
 
+[[noreturn]] void FailToRead(const Options& options, mkdoc::TemporaryFile& temporary) {
+    int error = errno;
+    temporary.Remove();
+    FailWithError("cannot read " + TextName(options), error);
+}
+
+// What to do with a text refused for its encoding: each reading worth
+// trying, tried on the whole text.
+mkdoc::Advice AdviceOn(const Options& options, mkdoc::Replay& text,
+                       mkdoc::TemporaryFile& temporary) {
+    if (!text.Fill()) {
+        FailToRead(options, temporary);
+    }
+    mkdoc::Trials trials(text.Start(), text.Ended(), options.reading);
+    errno = 0;
+    bool whole = text.Again([&](std::string_view bytes) { return trials.Feed(bytes); });
+    if (!whole && errno != 0) {
+        FailToRead(options, temporary);
+    }
+    return trials.Finish(whole);
+}
+
 // Reads the text a piece at a time into the temporary file, until it ends
 // or is refused.
-// The next bytes of the text; empty at its end.
-std::string_view ReadText(const Options& options, int text, std::vector<char>& buffer,
-                          mkdoc::TemporaryFile& temporary) {
-    for (;;) {
-        ssize_t n = read(text, buffer.data(), buffer.size());
-        if (n >= 0) {
-            return {buffer.data(), static_cast<std::size_t>(n)};
-        }
-        if (errno != EINTR) {
-            int error = errno;
-            temporary.Remove();
-            FailWithError("cannot read " + TextName(options), error);
-        }
-    }
-}
-
-// What the charset detector makes of a text refused for its encoding:
-// the bytes kept of its start, and more of it read, up to a sample.
-mkdoc::Guess GuessOf(const Options& options, int text, std::string sample, bool ended,
-                     const mkdoc::Refusal& refusal, mkdoc::TemporaryFile& temporary) {
-    std::vector<char> buffer(kReadSize);
-    while (!ended && sample.size() < kSampleSize) {
-        std::string_view more = ReadText(options, text, buffer, temporary);
-        sample += more.substr(0, kSampleSize - sample.size());
-        ended = more.empty();
-    }
-    std::string refused =
-        refusal.not_encoded ? refusal.not_encoded->encoding : std::string("UTF-8");
-    return mkdoc::GuessEncoding(sample, ended, refused);
-}
-
-void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
+void ConvertInto(const Options& options, int fd, mkdoc::Converter& converter,
                  mkdoc::TemporaryFile& temporary, const std::string& target) {
-    std::vector<char> buffer(kReadSize);
-    std::string sample;  // the text's first bytes, for the charset detector
+    mkdoc::Replay text(fd, kSampleSize, kMostTried);
     bool going = true;
-    bool ended = false;
     while (going) {
-        std::string_view bytes = ReadText(options, text, buffer, temporary);
-        if (sample.size() < kSampleSize) {
-            sample += bytes.substr(0, kSampleSize - sample.size());
+        std::string_view bytes;
+        if (!text.Read(bytes)) {
+            FailToRead(options, temporary);
         }
         if (bytes.empty()) {
             converter.Finish();
             going = false;
-            ended = true;
         } else {
             going = converter.Feed(bytes);
         }
@@ -257,13 +350,13 @@ void ConvertInto(const Options& options, int text, mkdoc::Converter& converter,
     }
     const mkdoc::Refusal& refusal = converter.Refused();
     mkdoc::Destination destination{options.directory, options.force, options.reading.wrap,
-                                   options.reading.encoding};
+                                   options.reading.encoding, options.line_ends};
     if (refusal.not_utf8 || refusal.not_encoded) {
-        mkdoc::Guess guess = GuessOf(options, text, std::move(sample), ended, refusal, temporary);
+        mkdoc::Advice advice = AdviceOn(options, text, temporary);
         temporary.Remove();
-        Fail(mkdoc::RefusalOf(refusal, options.file, destination, guess));
+        Fail(mkdoc::RefusalOf(refusal, options.file, destination, advice));
     }
-    if (refusal.too_many_lines) {
+    if (refusal.too_many_lines || refusal.binary) {
         temporary.Remove();
         Fail(mkdoc::RefusalOf(refusal, options.file, destination));
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mkdoc/advice.hpp"
 #include "mkdoc/conversion.hpp"
 
 namespace mkdoc {
@@ -20,14 +21,16 @@ struct Destination {
     bool force = false;           // --force
     bool wrap = false;            // --wrap
     std::string encoding{};       // -f
+    std::string line_ends{};      // --line-ends, as given
 };
 
 // The refusal of a text, and how to make it one that is taken: a command
 // line that goes to the same destination. `name` is the file's name, empty
-// for standard input; `guess` is what the charset detector made of a text
-// that is not in the encoding it was read in.
+// for standard input; `advice` is what the charset detector made of a text
+// that is not in the encoding it was read in, each reading tried on the
+// whole text.
 std::vector<std::string> RefusalOf(const Refusal& refusal, std::string_view name,
-                                   const Destination& destination, const Guess& guess = {});
+                                   const Destination& destination, const Advice& advice = {});
 
 // A file name as a command line's argument: quoted where the shell would
 // read it otherwise, and after "./" where it begins with '-', so that no

@@ -598,13 +598,14 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
     EXPECT_EQ("cut it first, for example: ... | head -n 1000 | docview-mkdoc",
               mkdoc::RefusalOf(too_long, "", {}).back());
     mkdoc::Refusal latin1;
-    latin1.not_utf8 = mkdoc::Position{2, 4};
+    latin1.not_utf8 = mkdoc::Position{2, 4, 4};
     EXPECT_EQ((std::vector<std::string>{
-                  "my notes is not UTF-8 text: line 2, byte 4; nothing was written",
+                  "my notes is not UTF-8 text: line 2, column 4; nothing was written",
                   "ICU's charset detector finds it most likely windows-1252 (confidence 75 of "
-                  "100); to read it as that: docview-mkdoc -f windows-1252 'my notes'"}),
+                  "100), which reads every byte of it; to read it as that: docview-mkdoc -f "
+                  "windows-1252 'my notes'"}),
               mkdoc::RefusalOf(latin1, "my notes", {}, {"windows-1252", 75}));
-    EXPECT_EQ("standard input is not UTF-8 text: line 2, byte 4; nothing was written",
+    EXPECT_EQ("standard input is not UTF-8 text: line 2, column 4; nothing was written",
               mkdoc::RefusalOf(latin1, "", {}).front());
     EXPECT_EQ("name its encoding (iconv -l lists them): ... | docview-mkdoc -f ENCODING",
               mkdoc::RefusalOf(latin1, "", {}).back());
@@ -613,15 +614,15 @@ TEST(Mkdoc, RefusalsSayHowToMendTheText) {
         "as they are: docview-mkdoc -f cp437 ./-art.nfo",
         mkdoc::RefusalOf(latin1, "-art.nfo", {}, {"cp437", 0, true}).back());
     mkdoc::Refusal c1;
-    c1.not_encoded = mkdoc::NotEncoded{"ISO-8859-1", 3, {41, "\x93", true}};
+    c1.not_encoded = mkdoc::NotEncoded{"ISO-8859-1", 3, {41, "\x93", true}, 7};
     EXPECT_EQ(
-        "w.txt: byte 42 (line 3), 0x93, is a C1 control character in ISO-8859-1, which text "
+        "w.txt: line 3, column 7, 0x93, is a C1 control character in ISO-8859-1, which text "
         "does not hold: a sign that it is in another encoding; nothing was written",
         mkdoc::RefusalOf(c1, "w.txt", {}).front());
     mkdoc::Refusal bad;
-    bad.not_encoded = mkdoc::NotEncoded{"Shift_JIS", 1, {0, "\x85\x40", false}};
+    bad.not_encoded = mkdoc::NotEncoded{"Shift_JIS", 1, {0, "\x85\x40", false}, 1};
     EXPECT_EQ(
-        "j.txt is not Shift_JIS text: byte 1 (line 1), 0x85 0x40, is no character in it; "
+        "j.txt is not Shift_JIS text: line 1, column 1, 0x85 0x40, is no character in it; "
         "nothing was written",
         mkdoc::RefusalOf(bad, "j.txt", {}).front());
 }
@@ -632,7 +633,7 @@ TEST(Mkdoc, TheRefusalsCommandKeepsTheDestination) {
     mkdoc::Refusal too_long;
     too_long.too_many_lines = true;
     mkdoc::Refusal latin1;
-    latin1.not_utf8 = mkdoc::Position{1, 4};
+    latin1.not_utf8 = mkdoc::Position{1, 4, 4};
     mkdoc::Refusal too_long_wrapped = too_long;
     too_long_wrapped.text_line = 640;  // its first 639 lines make at most 1000
     // Plain C strings: the table needs no destructors.

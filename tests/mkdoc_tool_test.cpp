@@ -510,7 +510,7 @@ TEST(MkdocTool, TheViewerShowsCp437ArtAsItWas) {
     ToolRun run = RunTool({"-f", "cp437", "art.nfo"}, "", dir.Path());
     ASSERT_EQ(0, run.status) << run.errors;
     EXPECT_NE(std::string::npos, run.errors.find("2 bell or backspace bytes")) << run.errors;
-    EXPECT_NE(std::string::npos, run.errors.find("ends at its Ctrl-Z (line 28)")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("ends at its Ctrl-Z (line 29)")) << run.errors;
     EXPECT_EQ(document, ReadFile(dir.PathOf(kDocumentFileName)));
     ExpectTheViewerShowsEveryLine(dir);
 }
@@ -646,7 +646,7 @@ TEST(MkdocTool, RefusesBadInputAndPlaces) {
         std::string says;
     };
     for (const Case& c : {
-             Case{"not UTF-8", {}, "fine\nbad \xFF here\n", 1, "not UTF-8 text: line 2, byte 5"},
+             Case{"not UTF-8", {}, "fine\nbad \xFF here\n", 1, "not UTF-8 text: line 2, column 5"},
              Case{"Latin-1, too short for the charset detector to guess",
                   {"latin1.txt"},
                   "",
