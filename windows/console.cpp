@@ -320,10 +320,17 @@ class WindowsConsole : public Device {
     long long pause_end_ = 0;  // when the last pause ended, in 100 ns units
 };
 
-// The window over the buffer's top left cells.
-void ShowFromTopLeft(HANDLE buffer, Size window) {
-    SMALL_RECT view{0, 0, static_cast<SHORT>(window.columns - 1),
-                    static_cast<SHORT>(window.rows - 1)};
+// The window moved over the buffer's top left cells, at the size it has
+// now, read just before: never at a size looked at earlier, which the
+// user may have changed since (a window just grown would shrink again).
+void ShowFromTopLeft(HANDLE buffer) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(buffer, &info) ||
+        (info.srWindow.Left == 0 && info.srWindow.Top == 0)) {
+        return;
+    }
+    SMALL_RECT view{0, 0, static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left),
+                    static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
     SetConsoleWindowInfo(buffer, TRUE, &view);
 }
 
@@ -332,7 +339,7 @@ void ShowFromTopLeft(HANDLE buffer, Size window) {
 void SizeScreenBuffer(HANDLE buffer, Size window) {
     COORD size{std::max<SHORT>(window.columns, kColumns), std::max<SHORT>(window.rows, kRows)};
     SetConsoleScreenBufferSize(buffer, size);
-    ShowFromTopLeft(buffer, window);
+    ShowFromTopLeft(buffer);
 }
 
 void WindowsConsole::FitToWindow() {
@@ -363,18 +370,22 @@ void WindowsConsole::Paint() {
     if (notice) {
         AddSizeNotice(frame, window_.rows, window_.columns);
     }
-    WriteCells(screen_buffer_, frame, 0);
-    std::optional<Colours> outside = repaint_ ? last_clear_ : clear_outside_;
-    if (outside) {
-        BlankOutside(screen_buffer_, 0, *outside);
-    }
+    // The cursor, the window and the cells outside the screen first, the
+    // screen's cells last: once the picture shows, all of it is in place,
+    // and a user who resizes the window on seeing the notice resizes it
+    // after the program has put it back.
     SetConsoleCursorPosition(screen_buffer_, COORD{static_cast<SHORT>(frame.cursor_column - 1),
                                                    static_cast<SHORT>(frame.cursor_row - 1)});
     if (notice) {
         // The console scrolls the window to a cursor outside it; the notice
         // is on the window's last row with the window at the top.
-        ShowFromTopLeft(screen_buffer_, window_);
+        ShowFromTopLeft(screen_buffer_);
     }
+    std::optional<Colours> outside = repaint_ ? last_clear_ : clear_outside_;
+    if (outside) {
+        BlankOutside(screen_buffer_, 0, *outside);
+    }
+    WriteCells(screen_buffer_, frame, 0);
     for (; bells_ > 0; --bells_) {
         DWORD written = 0;
         WriteConsoleW(screen_buffer_, L"\a", 1, &written, nullptr);

@@ -11,18 +11,24 @@ set -eu
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all LANG=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml="
+# Every wine program runs with its address space laid out without
+# randomisation (setarch -R, which its children inherit). With it, the
+# kernel now and then puts a mapping where wine must map the page of data
+# it shares with the system, and wine ends as it starts, with status 1 and
+# no word under WINEDEBUG=-all ("failed to map the shared user data"):
+# about one start in several thousand, a test now and then of a run.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
-    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1'
+    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || setarch -R wineboot -i >/dev/null 2>&1'
 fi
 # A server started here, with a first program run on /dev/null: wine's
 # services start with that program and inherit its descriptors, and a
 # test whose output they held open would not end until the server does.
 if wineserver -p30 </dev/null >/dev/null 2>&1; then
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    setarch -R wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
 if [ "${1:-}" != "--console" ]; then
-    exec wine "$@"
+    exec setarch -R wine "$@"
 fi
 shift
 work=$(mktemp -d)
@@ -33,7 +39,7 @@ log="$work/log"
 # end-of-file character, which wine would take for a key typed (Ctrl-D).
 mkfifo "$work/input"
 exec 3<>"$work/input"
-command=$(printf " '%s'" wine "$@")
+command=$(printf " '%s'" setarch -R wine "$@")
 status=0
 script -qec "stty cols 80 rows 25; $command >'$log' 2>&1" /dev/null <&3 >/dev/null || status=$?
 exec 3>&-
