@@ -57,12 +57,7 @@ void StallMidFrame(PtySession& session, bool region) {
         session.Send(kDown);
         ASSERT_TRUE(ViewerWaiting(session, "[0022] oF [1000]"));
     }
-    session.StopReading();
-    for (int key = 0; key < 160; ++key) {
-        session.Send(key % 2 == 0 ? kPageDown : "\x1b[5~");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FillTheHeldBuffer(session, 160);
 }
 
 struct StallCase {

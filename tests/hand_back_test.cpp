@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/sequences.hpp"
 #include "e2e_support.hpp"
@@ -187,12 +185,7 @@ TEST(HandBack, ACutOneIsAbandonedByWhatFollows) {
     options.columns = 500;
     PtySession session(options);
     ASSERT_TRUE(ViewerWaiting(session, "[0021] oF [1000]"));
-    session.StopReading();
-    for (int key = 0; key < 40; ++key) {
-        session.Send(key % 2 == 0 ? kPageDown : "\x1b[5~");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    FillTheHeldBuffer(session, 40);
     session.Send(kSuspend);
     ASSERT_TRUE(session.WaitStopped());
     session.ResumeReading();

@@ -3,11 +3,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pty_session.hpp"
@@ -119,6 +121,18 @@ inline bool SendAndAwaitTaken(PtySession& session, const std::string& key) {
         return BytesRead(session.Pid()) > before && session.TypedAndUnread() == 0 &&
                ProcessState(session.Pid()) == 'S';
     });
+}
+
+// With the terminal no longer reading, answers `keys` page keys (Page Down
+// and Page Up in turn, 5 ms apart) so that their frames fill its buffer,
+// then gives the program a tenth of a second to block in the middle of one.
+inline void FillTheHeldBuffer(PtySession& session, int keys) {
+    session.StopReading();
+    for (int key = 0; key < keys; ++key) {
+        session.Send(key % 2 == 0 ? kPageDown : "\x1b[5~");  // Page Up
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 // The code page 437 bytes of a row as the terminal shows it.
